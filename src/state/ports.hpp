@@ -1,0 +1,49 @@
+// The outside world of a session: the console, the clock and the open files.
+//
+// Production wires standard input/output and the local time; tests wire
+// strings and a fixed date.  The files are the units of the report idiom:
+// unit 2 the input file, unit 3 the output (report) file, unit 12 the new
+// input file being written.
+#pragma once
+
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// Line-oriented text console.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Read one line of keyboard input without its line end.  Returns false at
+  // the end of input (nothing more will ever be typed).
+  virtual bool read_line(std::string& line) = 0;
+  // Write text exactly as given (line ends included by the caller).
+  virtual void write(std::string_view text) = 0;
+};
+
+// Local date and time.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::tm now() = 0;
+};
+
+// Raised when the console input has ended while the program waits for an
+// answer: the session closes its files and the program ends cleanly.
+struct EndOfInput : std::runtime_error {
+  EndOfInput() : std::runtime_error("end of console input") {}
+};
+
+struct Ports {
+  Console* con = nullptr;
+  Clock* clock = nullptr;
+  std::ifstream in2;   // unit 2: the input file
+  std::ofstream out3;  // unit 3: the output (report) file
+  std::ofstream new12; // unit 12: the new input file
+};
+
+}  // namespace talven

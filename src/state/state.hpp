@@ -1,0 +1,158 @@
+// The shared analysis state: the program-wide records that hold the data of
+// the current run, the user's choices, the open files, the estimates and the
+// test statistics.  One zero-filled instance lives for the whole session and
+// is passed by reference to every routine.
+//
+// Members keep their short names (blk1.vv, blk2.emn, ...); arrays are 1-based
+// with the first index fastest.  Per-condition arrays are (condition,
+// category) with 22 category slots: categories 1..20 (21 for rating data with
+// 21 distinct values), slot kat+1 for cases that have a value for one
+// condition only.
+#pragma once
+
+#include "state/array.hpp"
+#include "state/estimation_records.hpp"
+#include "state/ports.hpp"
+#include "state/prep_records.hpp"
+#include "state/report_records.hpp"
+
+namespace talven {
+
+// The largest single-precision number: the stored value of a missing test
+// result.
+constexpr double kMissing = 3.4028234663852886E+38;
+
+// Rating data and run flags.
+struct Blk1 {
+  double fp = 0;             // FPF at which the TPF test compares the curves
+  Mat<int, 22, 22> vv;       // negatives by category pair: vv(j cond 2, i cond 1)
+  Mat<int, 22, 22> ww;       // positives, the same way
+  Vec<int, 2> kat;           // number of categories of each condition
+  Vec<int, 2> nn;            // kat + 1
+  Vec<int, 2> kk;            // kat + 1 at the start, lowered by collapsing
+  Vec<int, 2> ksn;           // user's category most indicative of positive
+  int kkil = 0;              // kk(1) - 1 after collapsing
+  int kkjl = 0;              // kk(2) - 1 after collapsing
+  int mtrx = 0;              // order of the parameter matrix
+  int tcode = 0;             // 0 none, 1 bivariate, 2 area, 3 TPF test
+};
+
+// Case counts and per-category counts.
+struct Blk2 {
+  Vec<double, 3> emn;        // negatives: paired, cond 1 only, cond 2 only
+  Vec<double, 3> ems;        // positives, the same way
+  Mat<int, 2, 22> sumn;      // negatives of condition c in category k
+  Mat<int, 2, 22> sums;      // positives of condition c in category k
+  Mat<double, 2, 22> fpf;    // observed false-positive fractions
+  Mat<double, 2, 22> tpf;    // observed true-positive fractions
+};
+
+// Estimates.
+struct Blk7 {
+  Vec<double, 2> ai;
+  Vec<double, 2> bi;
+  double r = 0;              // Rn
+  double rho = 0;            // Rs
+  Mat<double, 2, 22> ut;     // category boundaries on the latent scale
+};
+
+// Areas and test statistics.
+struct Blk8 {
+  Vec<double, 2> az;
+  Vec<double, 2> vaz;
+  double covaz = 0, rarea = 0;
+  double xstat = 0, plevel = 0;
+  double zstat = 0, zlevel = 0;
+  double tpstat = 0, tplevl = 0;
+  double tplow = 0, tpup = 0;
+  double tps = 0, tpeta = 0;
+};
+
+// Units and file names.
+struct Io {
+  int nin = 0;               // 5 keyboard, 2 input file, 0 during set-up
+  int nout = 0;              // 3 output file open, 6 screen only, 0 during set-up
+  int nnew = 0;              // 12 new input file open; 0 or 6 otherwise
+  Str<20> infname;           // input file name (no folder), cut to 20
+};
+
+// Descriptions.
+struct Des {
+  Str<80> ident;             // the title
+  Vec<Str<12>, 5> desc;      // description of each data set
+};
+
+// Preferences.
+struct Prf {
+  int all = 0;               // 1: every pair of data sets in turn
+  Vec<char, 13> prefs;       // the preference string
+};
+
+// Answer buffers: the current word and the unread rest of the line.
+struct Pass {
+  Vec<char, 80> lstring;
+  Vec<char, 80> line;
+};
+
+// Data-set selection.
+struct Tstor {
+  int itests = 0;            // data sets in the input, later conditions analysed
+  Vec<int, 2> tindx;         // data sets analysed as condition 1 and 2
+};
+
+// Pairing.
+struct Blkind {
+  int indcrv = 0;            // 1 unpaired (or one condition), 0 paired
+  int overl = 0;             // 1 partially paired
+};
+
+struct Deciml {
+  Vec<int, 5> maxdec;        // decimals written in each data set's values
+};
+
+struct Inp {
+  int nfmt = 0;              // 1 old form or typed matrices, 0 current form / lists
+};
+
+struct Mach {
+  bool scn = false;
+};
+
+// Error counters and flags.
+struct Errs {
+  int loss = 0, rad = 0, rad2 = 0, clps = 0, ecor = 0, rderr = 0;
+};
+
+struct State {
+  Blk1 blk1;
+  Blk2 blk2;
+  Blk7 blk7;
+  Blk8 blk8;
+  Io io;
+  Des des;
+  Prf prf;
+  Pass pass;
+  Tstor tstor;
+  Blkind blkind;
+  Deciml deciml;
+  Inp inp;
+  Mach mach;
+  Errs errs;
+
+  // Case values and direction signs, owned by the session driver.
+  CaseArray<double, 5> actn;   // actn(i, c): data set i, actually-negative case c
+  CaseArray<double, 5> actsn;  // the same for actually-positive cases
+  Vec<int, 5> key;             // direction sign of each data set
+  Str<9> the_date;
+  Str<8> the_time;
+  Str<80> desbuff;
+
+  // Records owned by one subsystem each.
+  PrepRecords prep;            // cat, op, xind, tra
+  EstimationRecords est;       // blk3, blk4, ctn3, ctn4, mle_adj, mle_ret, blk6
+  ReportRecords rep;           // blk5, hfcom
+
+  Ports sys;                   // console, clock, files
+};
+
+}  // namespace talven

@@ -1,0 +1,74 @@
+// Records: lines built from a record layout and a list of values.
+//
+// A layout is written exactly in the program's layout notation, e.g.
+//   report(st, "(/,18X,'a = ',F7.4,/,18X,'b = ',F7.4,/)", {ai(k), bi(k)});
+// Items: 'text', nX, Iw, Iw.m, Fw.d, Gw.dEe, Aw, A, /, n(...), repeat counts
+// (2F7.4, 80A1), ':' and '$' (prompt: the line is not ended).  Each distinct
+// layout is parsed once and cached.  Lines end with CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/state.hpp"
+
+namespace talven::textio {
+
+// One value of a record: an integer, a real, a text or a logical.
+class Value {
+ public:
+  enum class Kind { Int, Real, Text, Logical };
+  Value(int v) : kind_(Kind::Int), i_(v) {}                       // NOLINT
+  Value(long v) : kind_(Kind::Int), i_(v) {}                      // NOLINT
+  Value(long long v) : kind_(Kind::Int), i_(v) {}                 // NOLINT
+  Value(double v) : kind_(Kind::Real), d_(v) {}                   // NOLINT
+  Value(const char* s) : kind_(Kind::Text), s_(s) {}              // NOLINT
+  Value(std::string s) : kind_(Kind::Text), s_(std::move(s)) {}   // NOLINT
+  Value(std::string_view s) : kind_(Kind::Text), s_(s) {}         // NOLINT
+  Value(char c) : kind_(Kind::Text), s_(1, c) {}                  // NOLINT
+  Value(bool b) : kind_(Kind::Logical), b_(b) {}                  // NOLINT
+  template <int N>
+  Value(const Str<N>& s) : kind_(Kind::Text), s_(s.str()) {}      // NOLINT
+
+  Kind kind() const { return kind_; }
+  long long as_int() const { return i_; }
+  double as_real() const { return d_; }
+  const std::string& as_text() const { return s_; }
+  bool as_logical() const { return b_; }
+
+ private:
+  Kind kind_;
+  long long i_ = 0;
+  double d_ = 0;
+  std::string s_;
+  bool b_ = false;
+};
+
+using Values = std::vector<Value>;
+
+// The record as text: every line ended with CR LF, except the last line of a
+// prompt layout ('$'), which is left open.
+std::string format(std::string_view layout, const Values& values);
+
+// An internal write: the record as text without any line end (a layout that
+// produces several lines gives them joined by CR LF).
+std::string format_text(std::string_view layout, const Values& values);
+
+// A free-form record: one blank, then the values; ended with CR LF.
+std::string free_form(const Values& values);
+
+// Write a formatted or free-form record to a unit: 6 (or 0, 5) the console,
+// 3 the output file, 12 the new input file.
+void write(State& st, int unit, std::string_view layout, const Values& values);
+void write_free(State& st, int unit, const Values& values);
+
+// Write raw text to a unit (no editing, no line end added).
+void write_raw(State& st, int unit, std::string_view text);
+
+// The report idiom: the record to the screen, then to the output file when
+// one is open (nout == 3).
+void report(State& st, std::string_view layout, const Values& values);
+void report_free(State& st, const Values& values);
+
+}  // namespace talven::textio
