@@ -1,0 +1,76 @@
+// Results and report: the statistical tests and the model terms of the
+// bivariate iteration, the fitted curve and operating points, the refinement
+// of the initial cutoffs, the report headings and the final results.
+#pragma once
+
+#include "state/state.hpp"
+
+namespace talven::report {
+
+// --- Statistical tests --------------------------------------------------
+
+// Az of each condition with its delta-method variance; for two conditions
+// the covariance and correlation of the areas and the chosen test (the
+// bivariate chi-square test of (a, b), the area test, or the TPF test at
+// blk1.fp).  Turns the signs of r and rho when the two conditions rate in
+// opposite directions.  Results in blk8.
+void test(State& st);
+
+// The model terms of the bivariate binormal model at the current
+// parameters (blk3/ctn3), and on the first pass the cell probabilities and
+// the log-likelihood of the paired table.
+void trms(State& st);
+
+// --- Curve estimates and operating points -------------------------------
+
+// The fitted TPF with its pointwise 95% bounds at the FPF grid of blk5, then
+// the operating points of each condition (optop or optpfs), then for two
+// conditions a table of both curves.
+void tpfval(State& st);
+
+// Expected operating points at the kk fitted bounds of condition kond
+// (rating data), from blk7.ai, blk7.bi, blk7.ut and the variances of the
+// bounds, with their 95% bounds along the curve.
+void optop(State& st, int kk, int kond);
+
+// Critical test-result values (op.zz of condition kond, written with
+// maxd + 1 decimals) and the fitted operating points they give (continuous
+// data).
+void optpfs(State& st, int kk, int maxd, int kond);
+
+// --- Refinement of the initial cutoffs ----------------------------------
+
+// Replaces tj(icond, 1..kat-1), the initial cutoffs of condition icond, by
+// the roots of the score function hf for the given a and b, from the
+// category counts blk2.sumn and blk2.sums of that condition.
+void cutoff(State& st, double a, double b, int kat, Mat<double, 2, 22>& tj, int icond);
+
+// Score function at boundary j and bound tj (uses hfcom).
+double hf(State& st, int j, double tj);
+
+// Bisection of [rll, rul] for the root of hf at boundary j; t is the root.
+void settj(State& st, double& rll, double& rul, int j, double& t);
+
+// --- Report headings and initial estimates ------------------------------
+
+// Heading of an analysis: date and time, banner and title, the kind of
+// estimation and the test, the input file, the data summary of each
+// condition, and in Full detail the joint rating matrices.
+void headln(State& st);
+
+// The observed operating points: "Input Data" (irept != 1) or
+// "Collapsed Data " (irept == 1).
+void prtop(State& st, int irept);
+
+// The initial estimates of the bivariate model and the notice that no final
+// estimates can be derived.
+void outini(State& st, double ax, double bx, double ay, double by, double r, double rho);
+
+// --- Final results ------------------------------------------------------
+
+// The final results report: validity warnings, estimates, areas, bounds,
+// standard errors, confidence intervals, correlations, the test, and in Full
+// detail the covariance and correlation matrices.
+void outrsl(State& st);
+
+}  // namespace talven::report
