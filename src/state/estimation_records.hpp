@@ -17,8 +17,34 @@ struct Blk6 {
   Mat<int, 2, 22> iary;
 };
 
+// Terms of the univariate binormal model of one condition at the current
+// a, b and cutoffs (written by terms).  Boundary i = 1..K+1 of a condition
+// with K categories; boundary 1 is -infinity, boundary K+1 is +infinity.
+struct MleRet {
+  Vec<double, 22> px;        // Phi(u(i)), the negatives' cumulative probability
+  Vec<double, 22> dx;        // phi(u(i))
+  Vec<double, 22> pxba;      // Phi(t(i)), t(i) = b*u(i) - a
+  Vec<double, 22> dxba;      // phi(t(i))
+  Vec<double, 22> diffn;     // category probabilities of the negatives
+  Vec<double, 22> diffsn;    // category probabilities of the positives
+  double funlik = 0;         // log-likelihood accumulator
+};
+
+// Derivatives of the univariate log-likelihood (written by pdev): the
+// gradient and the expected second-derivative matrix in the order 1 = a,
+// 2 = b, m + 2 = cutoff m.  A condition has at most 21 categories, so at
+// most 22 parameters.
+struct MleAdj {
+  double aaa = 0;            // dL/da
+  double bbb = 0;            // dL/db
+  Vec<double, 22> parx;      // dL/du(m+1), m = 1..K-1
+  Mat<double, 22, 22> xx;    // expected second derivatives
+};
+
 struct EstimationRecords {
   Blk6 blk6;
+  MleRet mle_ret;
+  MleAdj mle_adj;
   ScoringRecords scoring;   // blk3, blk4, ctn3, ctn4
 };
 
