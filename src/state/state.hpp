@@ -12,6 +12,7 @@
 
 #include "state/array.hpp"
 #include "state/estimation_records.hpp"
+#include "state/input_records.hpp"
 #include "state/ports.hpp"
 #include "state/prep_records.hpp"
 #include "state/report_records.hpp"
@@ -149,6 +150,7 @@ struct State {
 
   // Records owned by one subsystem each.
   PrepRecords prep;            // cat, op, xind, tra
+  CaseStore cases;             // stored cases and their reading order
   EstimationRecords est;       // blk3, blk4, ctn3, ctn4, mle_adj, mle_ret, blk6
   ReportRecords rep;           // blk5, hfcom
 

@@ -1,0 +1,107 @@
+// Input data: the input file forms (read and written) and the echo of the
+// data read into the report.
+//
+// An input file is plain text in one of two forms.  The current form begins
+// with a title line and the marker line "VEN" and holds up to five data sets:
+// a line of quoted descriptions, a line of preference words, then the data as
+// case lines (list form: one line per case, "#" for a missing value, "*"
+// ending a group) or as category counts (matrix form).  The old form has no
+// marker line and holds one or two conditions.  Data typed at the keyboard or
+// read from an old-form file can be saved as a new file in the current form;
+// every line of a new file ends with CR LF and its fields are separated by
+// TABs.
+#pragma once
+
+#include <string_view>
+
+#include "state/state.hpp"
+
+namespace talven::input {
+
+// --- Reading ------------------------------------------------------------
+
+// The descriptions of the data sets.  Current-form file: reads the line of
+// quoted descriptions into st.des.desc and sets `tests` to their number (0
+// when there are none, after its message).  Keyboard: asks for `tests`
+// descriptions.  Old-form file: desc(1) from the title `ident`, desc(2) from
+// the second title whose first word (of `length` characters) is in
+// st.pass.lstring and whose rest is in st.pass.line.  st.desbuff is the work
+// text.
+void getdesc(State& st, const Str<80>& ident, int& tests, int length);
+
+// The second condition's type line(s) of an old-form file with two
+// conditions: prefs(10), prefs(11), key(2), kat(2), ksn(2).  perror = -1 when
+// the file ended, else 0.
+void det_fmt(State& st, int& perror);
+
+// The first line after the type line(s) of an old-form file: a number (one
+// condition; for continuous data the first actually-negative value, stored in
+// actn(1, 1) with mn = 2; for rating data the first total, in emn(2)) or the
+// second condition's title (two conditions; its first word stays in
+// st.pass.lstring with its length in `length`).
+void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length);
+
+// One group of list-form cases (nnn = 1 actually-negative into emn, 2
+// actually-positive into ems).  `num`: in, the first free case slot (1, or 2
+// after rd_old_fmt stored a value); out, the number of complete cases.
+void readin(State& st, int nnn, int& num, CaseArray<double, 5>& f1);
+
+// The case loop behind readin.  cnt: the slot of the next case; indcat: the
+// numbers of cases with only the first / only the second selected value;
+// outbuff: the case's fields as written into a new file.  On return num holds
+// the number of cases with both selected values (0 for one data set alone,
+// whose count is then indcat(1)).
+void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
+              Vec<int, 2>& indcat, Str<80>& outbuff);
+
+// Classify the stored cases again for the current pair st.tstor.tindx.
+//
+// Every case of the file that has a value for at least one data set is kept
+// (in st.actn / st.actsn, with its reading order in st.cases).  This routine
+// puts the cases that have a value for at least one of the two selected data
+// sets first, in the order they were read, and the others after them; then
+// sets emn(1..3) and ems(1..3) (paired, first only, second only), the marks
+// cind (1 for a case with exactly one of the two selected values, else 0),
+// indcrv (1 for a partial case, for one data set alone, or for two data sets
+// of different entry forms) and overl (1 when some cases are paired and some
+// not).  Cases beyond emn(1)+emn(2)+emn(3) (ems likewise) have no value for
+// either selected data set.  Values already negated for their direction stay
+// negated, so the routine may be called before catgrz for any pair.
+void classify_pair(State& st);
+
+// --- New input file (unit 12) -------------------------------------------
+
+// Title line (the 60 title characters and 4 blanks) and marker line "VEN".
+void new_title_lines(State& st, const Str<80>& ititle);
+// Description line: for each of the `ntests` data sets a double quote, the
+// description without trailing blanks, a double quote and a TAB; line end.
+void new_desc_line(State& st, int ntests);
+// One data set's part of the preference line: 4 blanks, `group` (three
+// letters, or five characters for matrix form), 3 blanks and a TAB; no line
+// end.
+void new_pref_word(State& st, std::string_view group);
+// The line end of the open line (ends the preference line).
+void new_line_end(State& st);
+// A line of its own: `text` blank-padded to 80 characters.
+void new_padded_line(State& st, std::string_view text);
+// The first value of a converted old continuous file: (1X,G12.6E2) of the
+// value, blank-padded to 80 characters (also left in st.desbuff).
+void new_first_value(State& st, double value);
+// Close the completed new file and mark it closed (nnew = 6).
+void new_close(State& st);
+
+// --- Echo ---------------------------------------------------------------
+
+// The test results of one group of one condition on unit `nit`: the first n
+// present values of data set `iset` (five to a line, with the decimals of
+// maxdec(iset)), negated back when idir = 1.
+void pprint(State& st, int nit, int n, const CaseArray<double, 5>& f1, int iset,
+            int idir);
+
+// The echo of the input data for every analysed condition, to each report
+// unit whose detail is full (prefs(1) for the screen, prefs(3) for the output
+// file): date, time and banner, then the continuous values or the category
+// table of each condition.
+void echo_input(State& st);
+
+}  // namespace talven::input
