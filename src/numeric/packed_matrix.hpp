@@ -82,6 +82,7 @@ std::span<const double> flat(const Mat<double, R, C>& m) {
 }
 
 template <class A, class R>
+  requires requires(const A& x, R& y) { flat(x); flat(y); }
 void mstr(const A& a, R& r, int n, int msa, int msr) {
   mstr(flat(a), flat(r), n, msa, msr);
 }
