@@ -3,9 +3,60 @@
 // (xind) and the trapezoidal areas (tra).
 #pragma once
 
+#include <vector>
+
 #include "state/array.hpp"
 
 namespace talven {
+
+// A 1-based work array of R rows whose number of columns is set by the data
+// of the run (the categorisation handles as many test results as the input
+// holds).  Element (i, c), first index fastest; bounds checked in test builds.
+template <class T, int R>
+struct WorkArray {
+  std::vector<T> a;
+  int cols() const { return int(a.size() / R); }
+  // Make exactly n columns, every element v.
+  void assign(int n, const T& v) { a.assign(size_t(R) * size_t(n < 0 ? 0 : n), v); }
+  T& operator()(int i, int c) {
+    TALVEN_BOUND(i, R, "WorkArray row"); TALVEN_BOUND(c, cols(), "WorkArray column");
+    return a[size_t(i - 1) + size_t(R) * size_t(c - 1)];
+  }
+  const T& operator()(int i, int c) const {
+    TALVEN_BOUND(i, R, "WorkArray row"); TALVEN_BOUND(c, cols(), "WorkArray column");
+    return a[size_t(i - 1) + size_t(R) * size_t(c - 1)];
+  }
+};
+
+// A 1-based work vector sized by the data of the run.
+template <class T>
+struct WorkVec {
+  std::vector<T> a;
+  int size() const { return int(a.size()); }
+  void assign(int n, const T& v) { a.assign(size_t(n < 0 ? 0 : n), v); }
+  T& operator()(int i) { TALVEN_BOUND(i, size(), "WorkVec"); return a[size_t(i - 1)]; }
+  const T& operator()(int i) const { TALVEN_BOUND(i, size(), "WorkVec"); return a[size_t(i - 1)]; }
+};
+
+// Categorisation work area.
+//   v(1, i)    a test result, v(2, i) its truth state (-1 negative, +1
+//              positive): the negatives first, then the positives; sorted
+//              by v(1, .) before the candidate boundaries are sought.
+//   sumf(1, i) FPF + TPF of the cases above candidate boundary i;
+//   sumf(2, i) selection mark (-1 not selected, >= 0 selected).
+//   z(i)       the value of candidate i, midway between two adjacent
+//              distinct test results.
+struct Cat {
+  WorkArray<double, 2> v;
+  WorkArray<double, 2> sumf;
+  WorkVec<double> z;
+};
+
+// Category boundaries on the data scale: zz(k, j) separates category j from
+// category j + 1 of condition k, in the units of the entered data.
+struct Op {
+  Mat<double, 2, 22> zz;
+};
 
 // Per-case pairing marks: cind(g, c) = 1 for case c of group g (1 negative,
 // 2 positive) that has exactly one of the two selected values.
@@ -13,8 +64,18 @@ struct Xind {
   CaseArray<int, 2> cind;
 };
 
+// Trapezoidal (Wilcoxon) area of each condition and its standard error;
+// 214748364.0 in both marks an area that was not computed.
+struct Tra {
+  Vec<double, 2> trapa;
+  Vec<double, 2> vtrapa;
+};
+
 struct PrepRecords {
+  Cat cat;
+  Op op;
   Xind xind;
+  Tra tra;
 };
 
 }  // namespace talven
