@@ -28,6 +28,8 @@ class Value {
   Value(std::string_view s) : kind_(Kind::Text), s_(s) {}         // NOLINT
   Value(char c) : kind_(Kind::Text), s_(1, c) {}                  // NOLINT
   Value(bool b) : kind_(Kind::Logical), b_(b) {}                  // NOLINT
+  Value(unsigned v) : kind_(Kind::Int), i_(v) {}                  // NOLINT
+  Value(unsigned long v) : kind_(Kind::Int), i_((long long)v) {}  // NOLINT
   template <int N>
   Value(const Str<N>& s) : kind_(Kind::Text), s_(s.str()) {}      // NOLINT
 
@@ -70,5 +72,15 @@ void write_raw(State& st, int unit, std::string_view text);
 // one is open (nout == 3).
 void report(State& st, std::string_view layout, const Values& values);
 void report_free(State& st, const Values& values);
+
+// The field editors of the layout items, usable on their own.
+//   edit_i: Iw (m < 0) or Iw.m;  edit_f: Fw.d;  edit_g: Gw.dEe;
+//   edit_a: Aw, or the whole text when w < 0 (plain A).
+// A value that does not fit, or a real that is not finite, fills the field
+// with w asterisks.
+std::string edit_i(long long v, int w, int m = -1);
+std::string edit_f(double v, int w, int d);
+std::string edit_g(double v, int w, int d, int e);
+std::string edit_a(std::string_view text, int w);
 
 }  // namespace talven::textio

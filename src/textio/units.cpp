@@ -1,0 +1,64 @@
+// Writing records to the units: the console (6, and 0 and 5, which name the
+// same screen), the output file (3) and the new input file (12).  A unit that
+// is not open takes nothing.
+//
+// The report idiom: a report line goes to the screen and then, when an output
+// file is open (nout = 3), to the output file as well.
+#include <string>
+#include <string_view>
+
+#include "textio/format.hpp"
+
+namespace talven::textio {
+namespace {
+
+void emit(State& st, int unit, std::string_view text) {
+  switch (unit) {
+    case 0:
+    case 5:
+    case 6:
+      if (st.sys.con != nullptr) st.sys.con->write(text);
+      break;
+    case 3:
+      if (st.sys.out3.is_open()) st.sys.out3.write(text.data(), std::streamsize(text.size()));
+      break;
+    case 12:
+      // The new input file holds what the user typed: keep it on disk as it
+      // is written.
+      if (st.sys.new12.is_open()) {
+        st.sys.new12.write(text.data(), std::streamsize(text.size()));
+        st.sys.new12.flush();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The report units for the current nout: the screen, then the output file
+// when one is open.  (nout is 0 during the file set-up dialogue: the screen.)
+int report_units(const State& st) { return st.io.nout == 3 ? 2 : 1; }
+
+}  // namespace
+
+void write(State& st, int unit, std::string_view layout, const Values& values) {
+  emit(st, unit, format(layout, values));
+}
+
+void write_free(State& st, int unit, const Values& values) {
+  emit(st, unit, free_form(values));
+}
+
+void write_raw(State& st, int unit, std::string_view text) { emit(st, unit, text); }
+
+void report(State& st, std::string_view layout, const Values& values) {
+  std::string text = format(layout, values);
+  for (int i = 1; i <= report_units(st); ++i) emit(st, 9 - 3 * i, text);
+}
+
+void report_free(State& st, const Values& values) {
+  std::string text = free_form(values);
+  for (int i = 1; i <= report_units(st); ++i) emit(st, 9 - 3 * i, text);
+}
+
+}  // namespace talven::textio
