@@ -1,0 +1,470 @@
+// Reading an input file: the descriptions, the old form's first data line and
+// second-condition type lines, and the case lines of the list form.
+//
+// Case lines hold one word per data set of the file; "#" marks a missing
+// value (stored as the largest single-precision number), "*" anywhere on a
+// line ends the group, and the end of the file ends the group as well.  What
+// follows the last value of a line is a comment.
+//
+// Chosen: every case that has a value for at least one data set of the file
+// is stored, in the order read, and the cases are then classified for the
+// selected pair: the cases with a value for at least one of the two selected
+// data sets come first, in the order read, the others after them.  For the
+// first pair this gives exactly the counts, marks and storage order of a
+// reader that drops the other cases; the stored remainder lets every later
+// pair of an all-pairs run be classified again with exactly its own cases
+// (classify_pair).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "input/input.hpp"
+#include "input/input_util.hpp"
+#include "textio/answers.hpp"
+#include "textio/format.hpp"
+
+namespace talven::input {
+
+namespace {
+
+using textio::Values;
+
+// True when the value is the missing-value marker (possibly negated for its
+// direction).
+bool is_missing(double v) { return std::fabs(v) == kMissing; }
+
+// Reorder the stored cases of group g of f: the case now at slot from[k]
+// moves to slot k + 1, with its reading number.
+void permute_cases(State& st, int g, CaseArray<double, 5>& f, const std::vector<int>& from) {
+  const int n = int(from.size());
+  std::vector<double> vals(size_t(n) * 5);
+  std::vector<int> rd(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const int c = from[size_t(k)];
+    for (int i = 1; i <= 5; ++i) vals[size_t(k) * 5 + size_t(i - 1)] = f(i, c);
+    rd[size_t(k)] = st.cases.iread(g, c);
+  }
+  for (int k = 0; k < n; ++k) {
+    for (int i = 1; i <= 5; ++i) f(i, k + 1) = vals[size_t(k) * 5 + size_t(i - 1)];
+    st.cases.iread(g, k + 1) = rd[size_t(k)];
+  }
+}
+
+// Classify the stored cases of group g for the selected pair: restore the
+// reading order, put the cases with a value for a selected data set first,
+// set the marks cind and count the cases: paired (both values present), with
+// the first value only, with the second only.  One data set alone: every
+// case with its value counts in `first`, the marks are cleared.
+void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int& first,
+                    int& second) {
+  const int n = st.cases.ncase(g);
+  const int s1 = st.tstor.tindx(1);
+  const int s2 = st.tstor.tindx(2);
+  paired = first = second = 0;
+
+  // Reading order: the case read r-th goes back to slot r.  Reading
+  // numbers that are not a permutation of 1..n (never written by the
+  // readers) leave the storage order as the reading order.
+  std::vector<int> by_reading(static_cast<size_t>(n), 0);
+  bool valid = true, in_order = true;
+  for (int c = 1; c <= n && valid; ++c) {
+    const int r = st.cases.iread(g, c);
+    if (r < 1 || r > n || by_reading[size_t(r - 1)] != 0) {
+      valid = false;
+    } else {
+      by_reading[size_t(r - 1)] = c;
+      if (r != c) in_order = false;
+    }
+  }
+  if (!valid) {
+    for (int c = 1; c <= n; ++c) st.cases.iread(g, c) = c;
+  } else if (!in_order) {
+    permute_cases(st, g, f, by_reading);
+  }
+
+  // The pair's cases first (reading order kept), then the rest.
+  std::vector<int> keep, rest;
+  keep.reserve(size_t(n));
+  for (int c = 1; c <= n; ++c) {
+    const bool has1 = !is_missing(f(s1, c));
+    const bool has2 = !is_missing(f(s2, c));
+    if (has1 || has2) keep.push_back(c); else rest.push_back(c);
+  }
+  if (!rest.empty() && int(keep.size()) < n) {
+    // Only move when a case without the pair's values precedes a pair case.
+    bool needed = false;
+    for (size_t k = 0; k < keep.size(); ++k) if (keep[k] != int(k) + 1) { needed = true; break; }
+    if (needed) {
+      std::vector<int> from = keep;
+      from.insert(from.end(), rest.begin(), rest.end());
+      permute_cases(st, g, f, from);
+    }
+  }
+
+  const int npair = int(keep.size());
+  for (int c = 1; c <= n; ++c) {
+    int mark = 0;
+    if (c <= npair) {
+      const bool has1 = !is_missing(f(s1, c));
+      const bool has2 = !is_missing(f(s2, c));
+      if (s1 == s2) {
+        ++first;
+      } else if (has1 && has2) {
+        ++paired;
+      } else if (has1) {
+        ++first;
+        mark = 1;
+      } else {
+        ++second;
+        mark = 1;
+      }
+    }
+    st.prep.xind.cind(g, c) = mark;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
+  auto& desc = st.des.desc;
+  if (st.io.nin == 5) {
+    // Typed descriptions: the ruler marks the 12 columns a description keeps.
+    textio::write(st, 6, "(38X,'            |------------|')", {});
+    for (int i = 1; i <= tests; ++i) {
+      textio::write(st, 6, "(' Enter Description for Condition ',I1,': (12 chars max) ',$)", {i});
+      textio::read_line(st, 5);
+      std::string text(st.pass.line.data(), 80);
+      desc(i) = text.substr(0, 12);
+      size_t last = text.find_last_not_of(' ');
+      if (last != std::string::npos && last + 1 > 12) {
+        textio::write_free(st, 6, {"  Truncating string to 12 characters"});
+        textio::write_free(st, 6, {});
+      }
+    }
+    return;
+  }
+
+  if (st.inp.nfmt == 1) {
+    // Old form: the titles name the conditions.
+    desc(1) = ident.str().substr(0, 12);
+    if (tests == 2) {
+      std::string second(st.pass.lstring.data(), size_t(std::clamp(length, 0, 80)));
+      second += ' ';
+      second.append(st.pass.line.data() + 1, 79);
+      desc(2) = second.substr(0, 12);
+    }
+    return;
+  }
+
+  // Current form: the quoted descriptions of the third line.
+  tests = 0;
+  if (!textio::read_line(st, st.io.nin)) {
+    textio::write_free(st, 6, {"ERROR: End of file encountered while reading ", "Test Descriptions"});
+    textio::read_line(st, 5);  // wait for Enter
+    return;
+  }
+  std::string rest(st.pass.line.data(), 80);
+  for (int i = 1; i <= 5; ++i) {
+    size_t open = rest.find('"');
+    if (open == std::string::npos) break;
+    size_t close = rest.find('"', open + 1);
+    std::string text;
+    if (close != std::string::npos) {
+      text = rest.substr(open + 1, close - open - 1);
+      rest.erase(0, close + 1);
+    } else {
+      rest.clear();
+    }
+    desc(i) = text.substr(0, std::min<size_t>(12, text.size()));
+    if (desc(i).trimmed().empty()) break;
+    ++tests;
+  }
+  // No usable description (no quote at all, or an empty or unclosed first
+  // pair): the program cannot go on, so say why.
+  if (tests == 0)
+    textio::write_free(st, 6, {"ERROR: Headings must be Enclosed in \"Quotes\""});
+}
+
+// ---------------------------------------------------------------------------
+
+void det_fmt(State& st, int& perror) {
+  auto& prefs = st.prf.prefs;
+  perror = 0;
+  if (!textio::read_line(st, st.io.nin)) {
+    perror = -1;
+    return;
+  }
+  int notget = 0, length = 0;
+  textio::getwrd(st, notget, length);
+  if (notget == 1) textio::write_free(st, 6, {"----- invalid entry -----"});
+  double rnum = 0;
+  int ierr = 1;
+  if (notget == 0) textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
+
+  if (ierr != 0) {
+    // A direction letter: L, or anything else taken as S.
+    if (notget == 0 && (st.pass.lstring(1) == 'L' || st.pass.lstring(1) == 'l')) {
+      prefs(10) = 'L';
+      st.key(2) = 1;
+      st.blk1.ksn(2) = st.blk1.kat(2);
+    } else {
+      prefs(10) = 'S';
+      st.key(2) = -1;
+      st.blk1.ksn(2) = 1;
+    }
+    return;
+  }
+
+  // The number of categories, then the line whose number gives the direction.
+  st.blk1.kat(2) = trunc_int(rnum);
+  for (;;) {
+    prefs(11) = 'L';
+    if (!textio::read_line(st, st.io.nin)) {
+      perror = -1;
+      return;
+    }
+    textio::getwrd(st, notget, length);
+    if (notget == 1) {
+      textio::write_free(st, 6, {"----- invalid entry -----"});
+      textio::write_free(st, 6, {"----- invalid entry -----"});
+      continue;
+    }
+    textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
+    if (ierr == 0) break;
+    textio::write_free(st, 6, {"----- invalid entry -----"});
+  }
+  if (trunc_int(rnum) == 1) {
+    prefs(10) = '1';
+    st.key(2) = -1;
+    st.blk1.ksn(2) = 1;
+  } else {
+    prefs(10) = 'N';
+    st.blk1.ksn(2) = st.blk1.kat(2);
+    st.key(2) = 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length) {
+  int notget = 1;
+  for (;;) {
+    if (!textio::read_line(st, st.io.nin)) return;
+    textio::getwrd(st, notget, length);
+    if (notget == 0) break;
+    textio::write_free(st, 6, {"----- invalid entry -----"});
+  }
+  double rnum = 0;
+  int ierr = 0;
+  textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
+  if (ierr == 0) {
+    st.tstor.itests = 1;
+    const char type = st.prf.prefs(4);
+    if (type == 'C' || type == 'c') {
+      actn(1, 1) = rnum;
+      mn = 2;
+    } else {
+      st.prf.prefs(6) = 'M';
+      st.blk2.emn(2) = rnum;
+    }
+  } else {
+    st.tstor.itests = 2;
+    st.prf.prefs(6) = 'L';
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void readin(State& st, int nnn, int& num, CaseArray<double, 5>& f1) {
+  textio::write_free(st, 6, {});
+  if (st.io.nin == 5) {
+    const char* grp = nnn == 1 ? "negative" : "positive";
+    textio::write_free(st, 6, {});
+    textio::write(st, 6,
+                  "(1X,'(on one line for each actually-',A,' case, enter the test result',/,"
+                  "' for the first-condition, one or more blanks, and then',' the test result',/,"
+                  "'for the next-condition, etc.',/,' Use a \"#\" to represent any missing data.',/,/,"
+                  "' after the last actually-',A,' test-result has been entered,',/,"
+                  "' input an asterisk (*) in response to the next prompt.)')",
+                  {grp, grp});
+  }
+  int cnt = num;
+  Vec<int, 2> indcat;
+  Str<80> outbuff;
+  get_data(st, nnn, f1, num, cnt, indcat, outbuff);
+  auto& e = nnn == 1 ? st.blk2.emn : st.blk2.ems;
+  e(2) = indcat(1);
+  e(3) = indcat(2);
+  e(1) = num;
+}
+
+// ---------------------------------------------------------------------------
+
+void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
+              Vec<int, 2>& indcat, Str<80>& outbuff) {
+  const int ntests = std::clamp(st.tstor.itests, 1, 5);
+  const int s1 = st.tstor.tindx(1);
+  const int s2 = st.tstor.tindx(2);
+  const bool keyboard = st.io.nin == 5;
+  const bool writing = st.io.nnew == 12;
+  indcat(1) = indcat(2) = 0;
+  int maxd = 0;           // running maximum of decimals in this group
+  int prompt = cnt;
+
+  // The cases stored before this call (the first value of an old-form file)
+  // were read first.
+  for (int c = 1; c < cnt; ++c) st.cases.iread(nnn, c) = c;
+
+  if (nnn == 1 && !keyboard) {
+    if (s1 != s2)
+      textio::report(st, "(' Analyzing file comparing datasets ',I1,' & ',I1)", {s1, s2});
+    textio::write_free(st, 6, {"1. ", st.des.desc(s1)});
+    if (s1 != s2) textio::write_free(st, 6, {"2. ", st.des.desc(s2)});
+  }
+
+  for (;;) {
+    if (keyboard) {
+      textio::write(st, 6,
+                    nnn == 1 ? "(4X,'Actually-negative case # ',I4,':')"
+                             : "(4X,'Actually-positive case # ',I4,':')",
+                    {prompt});
+    }
+    if (!textio::read_line(st, st.io.nin)) {
+      textio::report_free(st, {" End of file reached."});
+      break;
+    }
+
+    Vec<bool, 5> missing;
+    missing.fill(false);
+    outbuff = "";
+    bool group_end = false, bad = false;
+    for (int i = 1; i <= ntests; ++i) {
+      int notget = 0, length = 0;
+      textio::getwrd(st, notget, length);
+      if (notget == 1) {
+        textio::write_free(st, 6, {"   --- not enough data entered ---"});
+        bad = true;
+        break;
+      }
+      const char first = st.pass.lstring(1);
+      if (first == '*') {
+        group_end = true;
+        break;
+      }
+      std::string field;
+      if (first == '#') {
+        missing(i) = true;
+        f1(i, cnt) = kMissing;
+        field = textio::format_text("(5X,A1,6X)", {"#"});
+      } else {
+        double rnum = 0;
+        int ierr = 0;
+        textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
+        if (ierr != 0) {
+          textio::write_free(st, 6, {"   --- invalid form of input data ---"});
+          bad = true;
+          break;
+        }
+        // The decimals of the selected data sets; of every data set when all
+        // pairs are analysed in turn, since each is then a condition.
+        if (i == s1 || i == s2 || st.prf.all == 1) st.deciml.maxdec(i) = maxd;
+        field = textio::format_text("(1X,G12.5E2)", {rnum});
+        f1(i, cnt) = rnum;
+      }
+      field.resize(13, ' ');
+      for (int k = 0; k < 13; ++k) outbuff(13 * (i - 1) + k + 1) = field[size_t(k)];
+    }
+    if (group_end) break;
+    if (bad) continue;
+
+    if (keyboard) {
+      // The comment after the last value must fit the new file's line.
+      int last = 0;
+      for (int k = 80; k >= 1; --k)
+        if (st.pass.line(k) != ' ') { last = k; break; }
+      const int room = 80 - 13 * ntests;
+      if (last > room) {
+        textio::write_free(st, 6, {});
+        textio::write(st, 6,
+                      "('   ---   comment is too long by ',I2,' characters   ---',/,"
+                      "'   --- comments must be less than ',I2,' characters ---',/)",
+                      {last - room, 79 - 13 * ntests});
+        continue;
+      }
+    }
+
+    // Classification by the selected data sets (counted at the group end);
+    // a case without any value is not kept.
+    bool any = false;
+    for (int i = 1; i <= ntests; ++i) any = any || !missing(i);
+    if (s1 != s2 && missing(s1) != missing(s2)) st.blkind.indcrv = 1;
+    if (any) {
+      st.cases.iread(nnn, cnt) = cnt;
+      ++cnt;
+    }
+    ++prompt;
+
+    if (writing) {
+      std::string text;
+      for (int i = 1; i <= ntests; ++i) {
+        for (int k = 1; k <= 13; ++k) text += outbuff(13 * (i - 1) + k);
+        text += '\t';
+      }
+      const int ncom = 64 - 13 * ntests;
+      if (ncom > 0) text.append(st.pass.line.data(), size_t(ncom));
+      text += "\r\n";
+      new_raw(st, text);
+    }
+  }
+
+  // Group end.
+  if (writing) new_raw(st, "******\r\n");
+  st.cases.ncase(nnn) = cnt - 1;
+  int paired = 0, first = 0, second = 0;
+  classify_group(st, nnn, f1, paired, first, second);
+  if (s1 == s2) {
+    indcat(1) = first;
+    num = 0;
+  } else {
+    indcat(1) = first;
+    indcat(2) = second;
+    num = paired;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void classify_pair(State& st) {
+  const int s1 = st.tstor.tindx(1);
+  const int s2 = st.tstor.tindx(2);
+  for (int g = 1; g <= 2; ++g) {
+    auto& f = g == 1 ? st.actn : st.actsn;
+    auto& e = g == 1 ? st.blk2.emn : st.blk2.ems;
+    int paired = 0, first = 0, second = 0;
+    classify_group(st, g, f, paired, first, second);
+    e(1) = paired;
+    e(2) = first;
+    e(3) = second;
+  }
+  auto& emn = st.blk2.emn;
+  auto& ems = st.blk2.ems;
+  auto& prefs = st.prf.prefs;
+  int indcrv = 0, overl = 0;
+  if (s1 == s2) indcrv = 1;
+  if (prefs(6) != prefs(11)) indcrv = 1;
+  if (emn(2) != 0 || emn(3) != 0 || ems(2) != 0 || ems(3) != 0) indcrv = 1;
+  if (emn(1) == 0 && ems(1) == 0) indcrv = 1;
+  if ((emn(1) != 0 && (emn(2) != 0 || emn(3) != 0)) ||
+      (ems(1) != 0 && (ems(2) != 0 || ems(3) != 0))) {
+    indcrv = 1;
+    overl = 1;
+  }
+  st.blkind.indcrv = indcrv;
+  st.blkind.overl = overl;
+}
+
+}  // namespace talven::input
