@@ -1,0 +1,435 @@
+// Categorisation of test results given case by case (the GRADEX5 scheme).
+//
+// For each condition the test results of both groups are sorted, and the
+// candidate category boundaries are sought between runs of cases of one
+// truth state.  Few candidates are all kept; otherwise 9 or 19 are chosen
+// spread evenly over the empirical ROC curve, measured on a normal-deviate
+// scale of FPF + TPF.  The cases are then counted per category (per pair of
+// categories for two conditions).
+//
+// Categories are numbered upwards in the direction of increasing test result
+// after negation of the data sets whose small values (or category 1) indicate
+// an actually-positive case, so category kat(k) is always the one most
+// indicative of an actually-positive case.
+//
+// Chosen: the work arrays are sized by the data of the run, so any number of
+// test results the input reader accepts is categorised.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "numeric/normal.hpp"
+#include "prep/prep.hpp"
+#include "textio/format.hpp"
+
+namespace talven::prep {
+
+namespace {
+
+// The mark of case c of group g; a case the reader never marked has none.
+int mark(const State& st, int g, int c) {
+  const auto& cind = st.prep.xind.cind;
+  return c <= cind.cols() ? cind(g, c) : 0;
+}
+
+// A missing test result: the case is marked as having one value only and
+// this value is the missing-value code.
+bool missing(const State& st, int g, int c, double x) {
+  return mark(st, g, c) != 0 && std::fabs(x) == kMissing;
+}
+
+// Data type of condition k: 'D' rating data, otherwise continuous.
+char data_type(const State& st, int k) { return st.prf.prefs(k == 1 ? 4 : 9); }
+
+// Copy the first `want` present values of data set s of one group into
+// cat.v from position `from`, with truth state `state`; returns how many
+// were found.
+int collect(State& st, const CaseArray<double, 5>& values, int g, int s, int stored, int want,
+            int from, double state) {
+  auto& v = st.prep.cat.v;
+  int found = 0;
+  for (int c = 1; c <= stored && found < want; ++c) {
+    double x = values(s, c);
+    if (missing(st, g, c, x)) continue;
+    ++found;
+    v(1, from + found - 1) = x;
+    v(2, from + found - 1) = state;
+  }
+  return found;
+}
+
+// Reverse the order of f(row, 1 .. n).
+void reverse_row(WorkArray<double, 2>& f, int row, int n) {
+  for (int i = 1, j = n; i < j; ++i, --j) std::swap(f(row, i), f(row, j));
+}
+
+}  // namespace
+
+void sort(int num, WorkArray<double, 2>& f2) {
+  if (num < 2) return;
+  std::vector<std::pair<double, double>> p(static_cast<size_t>(num));
+  for (int i = 1; i <= num; ++i) p[size_t(i - 1)] = {f2(1, i), f2(2, i)};
+  // The order of equal values among themselves has no effect on the
+  // categorisation, so any ascending sort that keeps pairs together serves.
+  std::sort(p.begin(), p.end(),
+            [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+              return a.first < b.first;
+            });
+  for (int i = 1; i <= num; ++i) {
+    f2(1, i) = p[size_t(i - 1)].first;
+    f2(2, i) = p[size_t(i - 1)].second;
+  }
+}
+
+void ranks(State& st, int& nrank, int recat, int mn, int ms) {
+  auto& cat = st.prep.cat;
+  auto& v = cat.v;
+  auto& sumf = cat.sumf;
+  auto& z = cat.z;
+  const int n = mn + ms;
+
+  // At most n - 1 candidates; one slot more is read as an empty position
+  // by the selection.
+  const int slots = std::max(n, 2);
+  sumf.assign(slots, 0.0);
+  for (int i = 1; i <= slots; ++i) sumf(2, i) = -1.0;
+  z.assign(slots, 0.0);
+
+  // With every boundary kept the fractions start just above 0, so that each
+  // boundary between distinct values opens a candidate of its own.
+  const double kStart = recat == 1 ? 0.0 : double(1.0e-7f);
+  // The walk ends once (almost) all cases of one group lie above.
+  const double kAllAbove = double(0.9999f);
+
+  nrank = 1;
+  int f = 0, h = 0;  // negatives and positives passed so far
+  int t = 0;         // truth state of the current run: -1, +1, 0 mixed tie
+  int g = 2;         // state of the previous boundary (2: none)
+  bool tiemix = false;
+  bool boundary = false;
+  double c = kStart, l = kStart;  // FPF and TPF above the boundary
+
+  for (int i = n; i >= 2; --i) {
+    if (v(2, i) > 0) {
+      ++h;
+      l = double(h) / ms;
+      t = 1;
+    } else {
+      ++f;
+      c = double(f) / mn;
+      t = -1;
+    }
+    if (v(1, i - 1) == v(1, i)) {
+      // A tie is never a boundary; a tie of both truth states is a run of
+      // its own.
+      if (v(2, i - 1) != v(2, i)) {
+        tiemix = true;
+        g = 2;
+      }
+      continue;
+    }
+    if (tiemix) t = 0;
+    if (c > 0 && l > 0 && t != g) {
+      if (sumf(1, nrank) != 0) ++nrank;
+      tiemix = false;
+    }
+    if (recat == 1) g = t;
+    sumf(1, nrank) = c + l;
+    z(nrank) = (v(1, i - 1) + v(1, i)) / 2;
+    boundary = true;
+    if (recat == 1 && (l > kAllAbove || c > kAllAbove)) break;
+  }
+
+  // Every test result equal: no boundary at all.  The single candidate is
+  // put at the common value, so that all cases fall into its lower category
+  // and the data are reported as degenerate.
+  if (!boundary && n >= 1) z(1) = v(1, 1);
+}
+
+void insert(int nrank, WorkArray<double, 2>& sumf, const WorkVec<double>& sumz) {
+  int a = 0, b = 0;
+  for (int i = 1; i <= nrank; ++i) {
+    if (sumf(2, i) >= 0) {
+      ++a;
+      if (sumf(1, i) < 1) ++b;
+    }
+  }
+  const bool downwards = b > a / 2;
+
+  // The widest gap between consecutive selected candidates whose ends are
+  // more than `minsep` positions apart (a later gap wins only when strictly
+  // wider).  Widths are compared in units of 1e-5 on the selection scale.
+  int lo = 0, hi = 0;
+  auto widest = [&](int minsep) {
+    long best = 0;
+    int prev = 0;
+    for (int s = 0; s < nrank; ++s) {
+      int i = downwards ? nrank - s : s + 1;
+      if (sumf(2, i) < 0) continue;
+      if (prev != 0 && std::abs(i - prev) > minsep) {
+        long w = std::lround(100000.0 * std::fabs(sumz(prev) - sumz(i)));
+        if (w > best) {
+          best = w;
+          lo = std::min(prev, i);
+          hi = std::max(prev, i);
+        }
+      }
+      prev = i;
+    }
+    return best > 0;
+  };
+  if (!widest(2) && !widest(1)) return;
+
+  // The candidate inside the gap whose distances to the two ends differ
+  // least; the middle position when none is closer than the gap's width.
+  const double width = std::fabs(sumz(hi) - sumz(lo));
+  int pick = (lo + hi) / 2;
+  double best = width;
+  for (int m = lo + 1; m < hi; ++m) {
+    double d = std::fabs(std::fabs(sumz(m) - sumz(lo)) - std::fabs(sumz(hi) - sumz(m)));
+    if (d < best) {
+      best = d;
+      pick = m;
+    }
+  }
+  sumf(2, pick) = 1.0;
+}
+
+void setcut(State& st, int nrank, int& kk, int recat) {
+  auto& sumf = st.prep.cat.sumf;
+  const int nr = nrank;
+
+  // Positions of the candidates on the selection scale.  With runs
+  // collapsed, FPF + TPF - 1 is mapped on each side of the chance line onto
+  // [-2, 0] and [0, 2] and through Phi, which spreads the cutpoints evenly
+  // along the empirical curve rather than along FPF + TPF.
+  WorkVec<double> sumz;
+  sumz.assign(nr + 1, 0.0);
+  for (int i = 1; i <= nr; ++i) {
+    if (recat == 1) {
+      const double s = double(float(sumf(1, i) - 1.0));
+      double arg;
+      if (s > 0) {
+        arg = 2 * s / (sumf(1, nr) - 1);
+      } else if (s == 0) {
+        // A candidate on the chance line sits at the middle of the scale.
+        // Written out, because when it is also the first candidate the
+        // quotient below would be 0/0.
+        arg = 0.0;
+      } else {
+        arg = 2 * s / (1 - sumf(1, 1));
+      }
+      double p, d;
+      numeric::ndtr(arg, p, d);
+      sumz(i) = p;
+    } else {
+      sumz(i) = sumf(1, i) / 2;
+    }
+  }
+
+  // The ends of the range over which the targets are spread.
+  const double kLowEnd = double(0.15f);
+  const double kHighEnd = double(1.85f);
+  const double lo = sumf(1, 1) < kLowEnd ? 0.0 : sumz(1);
+  const double hi = sumf(1, nr) > kHighEnd ? 1.0 : sumz(nr);
+
+  int start = sumf(1, 1) == 0 ? 2 : 1;
+  int numcut = 0;
+  double last = 0;
+
+  int div = kk;
+  if (lo != 0 && hi != 1) div -= 1;
+  if (lo == 0 && hi == 1) div += 1;
+  const double step = (hi - lo) / div;
+
+  const int j0 = lo == 0 ? 1 : 0;
+  const int j1 = lo == 0 ? kk : kk - 1;
+  bool exhausted = false;
+  for (int j = j0; j <= j1 && !exhausted; ++j) {
+    const double target = lo + j * step;
+    // The candidate nearest the target, not closer than step/8 to the one
+    // selected before.
+    for (;;) {
+      if (start > nr) {
+        exhausted = true;
+        break;
+      }
+      if (std::fabs(sumz(start + 1) - target) >= std::fabs(sumz(start) - target) &&
+          sumz(start) - last >= step / 8)
+        break;
+      ++start;
+    }
+    if (exhausted) break;
+    if (sumf(2, start) <= 0) {
+      sumf(2, start) = 1.0;
+      last = sumz(start);
+      ++numcut;
+    }
+  }
+
+  int r = 0;
+  if (numcut < kk) {
+    r = std::min(kk - numcut, nr - numcut);
+    for (int i = 1; i <= r; ++i) insert(nr, sumf, sumz);
+  }
+  kk = numcut + r;
+}
+
+void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2>& k,
+            const Mat<double, 2, 22>& cutoff, Mat<int, 22, 22>& mat, int ival) {
+  mat.fill(0);
+  for (int j = 1; j <= n; ++j) {
+    int category[3] = {0, 1, 1};
+    for (int c = 1; c <= st.tstor.itests; ++c) {
+      const int s = st.tstor.tindx(c);
+      const double x = data(s, j);
+      const int kat = k(c);
+      int m;
+      if (missing(st, ival, j, x)) {
+        m = kat + 1;
+      } else if (kat < 2 || x <= cutoff(c, 1)) {
+        // A condition without any boundary has its single category.
+        m = 1;
+      } else if (x > cutoff(c, kat - 1)) {
+        m = kat;
+      } else {
+        m = 2;
+        while (m < kat - 1 && !(x <= cutoff(c, m))) ++m;
+      }
+      category[c] = m;
+    }
+    mat(category[2], category[1]) += 1;
+  }
+}
+
+void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<double, 5>& actsn) {
+  auto& b1 = st.blk1;
+  auto& b2 = st.blk2;
+  auto& cat = st.prep.cat;
+  auto& zz = st.prep.op.zz;
+
+  const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
+  const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
+
+  for (int k = 1; k <= st.tstor.itests; ++k) {
+    const int s = st.tstor.tindx(k);
+    const bool rating = data_type(st, k) == 'D';
+    int recat = rating ? 0 : 1;
+    int mn = int(b2.emn(1) + b2.emn(k + 1));
+    int ms = int(b2.ems(1) + b2.ems(k + 1));
+
+    // Larger values always indicate an actually-positive case from here on.
+    if (key(s) < 0) {
+      for (int c = 1; c <= mnt; ++c) actn(s, c) = -actn(s, c);
+      for (int c = 1; c <= mst; ++c) actsn(s, c) = -actsn(s, c);
+      key(s) = 0;
+    }
+
+    // The present values, negatives first; the counts are those actually
+    // found, should the stored cases hold fewer than the case counts say.
+    cat.v.assign(std::max(mn + ms, 1), 0.0);
+    mn = collect(st, actn, 1, s, mnt, mn, 1, -1.0);
+    ms = collect(st, actsn, 2, s, mst, ms, mn + 1, 1.0);
+    const int n = mn + ms;
+    sort(n, cat.v);
+
+    for (;;) {
+      int nr = 0;
+      ranks(st, nr, recat, mn, ms);
+
+      bool keep_all;
+      if (rating && nr <= 20) {
+        keep_all = true;
+      } else if (rating && nr > 20 && recat == 0) {
+        textio::write_free(st, 6, {"Error: to many categories: CATEGORIZING DATA"});
+        recat = 1;
+        continue;
+      } else if (nr < 10) {
+        keep_all = true;
+      } else if (nr < 20 && ((st.tstor.itests == 1 && mn >= 40 && ms >= 40) ||
+                             (st.tstor.itests == 2 && mn >= 80 && ms >= 80))) {
+        keep_all = true;
+      } else {
+        keep_all = false;
+      }
+
+      if (keep_all) {
+        for (int i = 1; i <= nr; ++i) cat.sumf(2, i) = 1.0;
+      } else {
+        b1.kat(k) = (rating || (mn >= 40 && ms >= 40) ||
+                     (st.tstor.itests == 1 && (mn >= 20 || ms >= 20)))
+                        ? 20
+                        : 10;
+        b1.kk(k) = b1.kat(k) - 1;
+        // The selection works from the group with more cases: with fewer
+        // negatives the candidates are taken in reverse, on 2 - (FPF + TPF).
+        const bool reversed = mn < ms;
+        if (reversed) {
+          reverse_row(cat.sumf, 1, nr);
+          for (int i = 1; i <= nr; ++i) cat.sumf(1, i) = 2 - cat.sumf(1, i);
+        }
+        setcut(st, nr, b1.kk(k), recat);
+        if (reversed) {
+          reverse_row(cat.sumf, 2, nr);
+          reverse_row(cat.sumf, 1, nr);
+          for (int i = 1; i <= nr; ++i) cat.sumf(1, i) = 2 - cat.sumf(1, i);
+        }
+      }
+
+      // Candidate 1 is the highest: collected from the last, the cutpoints
+      // come out ascending.
+      int j = 0;
+      for (int i = nr; i >= 1; --i) {
+        if (cat.sumf(2, i) >= 0) {
+          ++j;
+          zz(k, j) = cat.z(i);
+        }
+      }
+      b1.kat(k) = j + 1;
+      const int kat = b1.kat(k);
+
+      // Observed fractions above each cutpoint.  A group without a case has
+      // no fractions; they stay 0 and the condition is degenerate.
+      for (int jj = 1; jj <= 22; ++jj) {
+        b2.fpf(k, jj) = 0;
+        b2.tpf(k, jj) = 0;
+      }
+      for (int i = 1; i <= n; ++i) {
+        const double x = cat.v(1, i);
+        auto& fr = cat.v(2, i) < 0 ? b2.fpf : b2.tpf;
+        for (int jj = kat - 1; jj >= 1; --jj)
+          if (zz(k, jj) < x) fr(k, jj + 1) += 1;
+        fr(k, 1) += 1;
+      }
+      for (int jj = 1; jj <= kat; ++jj) {
+        if (mn > 0) b2.fpf(k, jj) /= mn;
+        if (ms > 0) b2.tpf(k, jj) /= ms;
+      }
+
+      int iclass = 0, icon = 0;
+      Mat<int, 2, 22> iary;
+      check(iclass, kat, b2.fpf, b2.tpf, icon, iary, k);
+      if (iclass != 0 && recat != 1) {
+        textio::write_free(st, 6, {"data degeneracy... re-categorizing"});
+        recat = 1;
+        continue;
+      }
+      break;
+    }
+  }
+
+  convrt(st, mnt, actn, b1.kat, zz, b1.vv, 1);
+  convrt(st, mst, actsn, b1.kat, zz, b1.ww, 2);
+
+  // Report the cutpoints of negated data in the units entered.
+  for (int k = 1; k <= st.tstor.itests; ++k) {
+    b1.ksn(k) = b1.kat(k);
+    if (key(st.tstor.tindx(k)) <= 0) {
+      b1.ksn(k) = 1;
+      for (int j = 1; j <= b1.kat(k) - 1; ++j) zz(k, j) = -zz(k, j);
+    }
+  }
+}
+
+}  // namespace talven::prep

@@ -1,0 +1,82 @@
+// Trapezoidal area under the empirical ROC curve of one condition, equal to
+// the Wilcoxon-Mann-Whitney statistic W / (m n), with the standard error of
+// Hanley and McNeil (1982), Radiology 143:29-36, eq. (1):
+//   SE^2 = [A(1 - A) + (n - 1)(Q1 - A^2) + (m - 1)(Q2 - A^2)] / (m n),
+//   Q1 = A / (2 - A),  Q2 = 2 A^2 / (1 + A),
+// n the actually-positive and m the actually-negative cases.
+//
+// W counts, over every pair of an actually-negative and an actually-positive
+// case with values, 1 when the positive value is the larger and 0.5 for a
+// tie.  Rather than the double loop over all pairs, the negative values are
+// sorted once and each positive value is placed among them by binary search
+// (the wins are the negatives below it, the ties those equal to it): the
+// cost grows as (m + n) log m.  W is a multiple of 0.5 below 2^52, so it is
+// exact, and equal to the last bit to the sum over the pairs.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "prep/prep.hpp"
+
+namespace talven::prep {
+
+namespace {
+
+bool missing(const State& st, int g, int c, double x) {
+  const auto& cind = st.prep.xind.cind;
+  return c <= cind.cols() && cind(g, c) != 0 && std::fabs(x) == kMissing;
+}
+
+}  // namespace
+
+void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
+            const CaseArray<double, 5>& actsn, int ival) {
+  const int k = ival;
+  auto& tra = st.prep.tra;
+  const auto& b2 = st.blk2;
+
+  // Cases with a value for this condition.
+  const int m = int(b2.emn(1) + b2.emn(k + 1));
+  const int n = int(b2.ems(1) + b2.ems(k + 1));
+  // Rating data, or a group without a case: no area.
+  if (mn == 0 || ms == 0 || m <= 0 || n <= 0) {
+    tra.trapa(k) = kNoArea;
+    tra.vtrapa(k) = kNoArea;
+    return;
+  }
+
+  const int s = st.tstor.tindx(k);
+  const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
+  const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
+
+  std::vector<double> neg;
+  neg.reserve(size_t(mnt));
+  for (int i = 1; i <= mnt; ++i) {
+    const double x = actn(s, i);
+    if (!missing(st, 1, i, x)) neg.push_back(x);
+  }
+  std::sort(neg.begin(), neg.end());
+
+  std::int64_t wins = 0, ties = 0;
+  for (int j = 1; j <= mst; ++j) {
+    const double y = actsn(s, j);
+    if (missing(st, 2, j, y)) continue;
+    const auto below = std::lower_bound(neg.begin(), neg.end(), y);
+    const auto above = std::upper_bound(below, neg.end(), y);
+    wins += below - neg.begin();
+    ties += above - below;
+  }
+  const double w = double(wins) + 0.5 * double(ties);
+
+  const double mn_pairs = double(m) * double(n);
+  const double a = w / mn_pairs;
+  tra.trapa(k) = a;
+
+  const double q1 = a / (2 - a);
+  const double q2 = 2 * a * a / (1 + a);
+  tra.vtrapa(k) =
+      std::sqrt((a * (1 - a) + (n - 1) * (q1 - a * a) + (m - 1) * (q2 - a * a)) / mn_pairs);
+}
+
+}  // namespace talven::prep
