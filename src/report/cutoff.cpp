@@ -127,6 +127,9 @@ void cutoff(State& st, double a, double b, int kat, Mat<double, 2, 22>& tj, int 
       continue;
     }
     double rll = std::fmin(xj, yj), rul = std::fmax(xj, yj);
+    // Chosen: with a slope of zero the positives suggest no finite bound;
+    // the boundary then keeps its initial value.
+    if (!std::isfinite(rll) || !std::isfinite(rul)) continue;
     int widened = 0;
     while (hf(st, j, rll) * hf(st, j, rul) >= 0 && widened < kMaxWiden) {
       rll -= kTol;

@@ -126,9 +126,13 @@ std::vector<Warning> validity_warnings(const State& st) {
   return out;
 }
 
-// A layout whose last group of count fields holds at least n values.
+// A row of the bounds holds 45 fields; the last bound of two conditions of
+// 21 categories has 46 entries, and the group is then widened to keep the
+// row on one line.
 std::string bounds_row_layout(int n) {
-  return "(5X,'z',A1,'(',I2,')'," + std::to_string(std::max(45, n)) + "(F7.4,1X))";
+  std::string layout = "(5X,'z',A1,'(',I2,')',45(F7.4,1X))";
+  if (n > 45) layout.replace(layout.find("45("), 2, std::to_string(n));
+  return layout;
 }
 
 using Matrix = Mat<double, 46, 46>;
