@@ -156,8 +156,12 @@ class Parser {
     }
     if (take(':')) { it.kind = Item::Kind::Colon; return it; }
     if (take('$')) { it.kind = Item::Kind::Dollar; prompt = true; return it; }
+    size_t start = pos_;
     int count = number();
-    if (count == 0) fail("a repeat count must be at least 1");
+    if (count == 0) {
+      pos_ = start;
+      fail("a repeat count must be at least 1");
+    }
     skip_blanks();
     char k = upper(peek());
     if (count > 0 && (k == '\'' || k == '"')) fail("a literal takes no repeat count");

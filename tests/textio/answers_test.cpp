@@ -1,0 +1,294 @@
+// Answer reading: 80-column lines, words, numbers and their decimals,
+// upper-case letters and two-letter questions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "textio/answers.hpp"
+#include "textio/string_console.hpp"
+
+namespace talven::textio {
+namespace {
+
+std::string line_of(const State& st) { return std::string(st.pass.line.data(), 80); }
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+void set_line(State& st, const std::string& s) {
+  for (int i = 1; i <= 80; ++i) st.pass.line(i) = i <= int(s.size()) ? s[size_t(i - 1)] : ' ';
+}
+
+struct Fixture : ::testing::Test {
+  std::unique_ptr<State> owner = std::make_unique<State>();
+  State& st = *owner;
+  std::unique_ptr<StringConsole> con;
+  void keyboard(const std::string& input) {
+    con = std::make_unique<StringConsole>(input);
+    st.sys.con = con.get();
+  }
+};
+
+using ReadLine = Fixture;
+
+TEST_F(ReadLine, KeyboardLinesAreEightyColumns) {
+  struct Case {
+    std::string typed, want;
+  } cases[] = {
+      {"abc", padded("abc")},
+      {"abc\r", padded("abc")},  // a trailing CR is dropped
+      {"", padded("")},
+      {"a\tb", padded("a\tb")},
+      {std::string(100, 'x'), std::string(80, 'x')},  // cut after column 80
+      {std::string(79, 'y') + "\r", padded(std::string(79, 'y'))},
+  };
+  for (const Case& c : cases) {
+    keyboard(c.typed + "\n");
+    ASSERT_TRUE(read_line(st, 5));
+    EXPECT_EQ(line_of(st), c.want) << c.typed;
+  }
+}
+
+TEST_F(ReadLine, EndOfKeyboardInputThrows) {
+  keyboard("only\n");
+  EXPECT_TRUE(read_line(st, 5));
+  EXPECT_THROW(read_line(st, 5), EndOfInput);
+  std::string raw;
+  EXPECT_THROW(read_raw(st, 5, raw), EndOfInput);
+  st.sys.con = nullptr;
+  EXPECT_THROW(read_line(st, 5), EndOfInput);
+}
+
+TEST_F(ReadLine, InputFileLinesUntilItsEnd) {
+  EXPECT_FALSE(read_line(st, 2));  // no file open
+  auto path = std::filesystem::temp_directory_path() /
+              ("talven_answers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + std::to_string(reinterpret_cast<uintptr_t>(&st)) + ".roc");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "first line\r\n" << std::string(90, 'z') << "\r\nlast";
+  }
+  st.sys.in2.open(path, std::ios::binary);
+  ASSERT_TRUE(st.sys.in2.is_open());
+  ASSERT_TRUE(read_line(st, 2));
+  EXPECT_EQ(line_of(st), padded("first line"));
+  std::string raw;
+  ASSERT_TRUE(read_raw(st, 2, raw));
+  EXPECT_EQ(raw, std::string(90, 'z'));  // read_raw keeps the whole line
+  ASSERT_TRUE(read_line(st, 2));
+  EXPECT_EQ(line_of(st), padded("last"));
+  EXPECT_FALSE(read_line(st, 2));
+  EXPECT_FALSE(read_raw(st, 2, raw));
+  st.sys.in2.close();
+  std::filesystem::remove(path);
+}
+
+using Getwrd = Fixture;
+
+TEST_F(Getwrd, TakesWordsSeparatedByBlanksAndTabs) {
+  set_line(st, "  12\t7 abc");
+  struct Step {
+    int notget;
+    std::string word;
+    std::string line_after;
+  } steps[] = {
+      {0, "12", padded("\t7 abc")},
+      {0, "7", padded(" abc")},
+      {0, "abc", padded("")},
+      {1, "", padded("")},
+  };
+  for (const Step& s : steps) {
+    int notget = -1, length = -1;
+    getwrd(st, notget, length);
+    EXPECT_EQ(notget, s.notget);
+    EXPECT_EQ(length, int(s.word.size()));
+    EXPECT_EQ(word(st, length), s.word);
+    EXPECT_EQ(std::string(st.pass.lstring.data(), 80), padded(s.word));
+    EXPECT_EQ(line_of(st), s.line_after) << s.word;
+  }
+}
+
+TEST_F(Getwrd, WordEndingInColumnEighty) {
+  struct Case {
+    std::string line, word;
+  } cases[] = {
+      {std::string(78, ' ') + "xy", "xy"},
+      {std::string(80, 'w'), std::string(80, 'w')},
+      {"\t" + std::string(79, '9'), std::string(79, '9')},
+  };
+  for (const Case& c : cases) {
+    set_line(st, c.line);
+    int notget = -1, length = -1;
+    getwrd(st, notget, length);
+    EXPECT_EQ(notget, 0);
+    EXPECT_EQ(word(st, length), c.word);
+    EXPECT_EQ(line_of(st), padded(""));
+    getwrd(st, notget, length);
+    EXPECT_EQ(notget, 1);
+    EXPECT_EQ(length, 0);
+  }
+}
+
+TEST_F(Getwrd, LineWithoutWordIsLeftUnchanged) {
+  const std::string blank = " \t \t" + std::string(76, ' ');
+  set_line(st, blank);
+  st.pass.lstring.fill('q');
+  int notget = -1, length = -1;
+  getwrd(st, notget, length);
+  EXPECT_EQ(notget, 1);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(line_of(st), blank);
+  EXPECT_EQ(std::string(st.pass.lstring.data(), 80), padded(""));
+}
+
+using Igtrslt = Fixture;
+
+TEST_F(Igtrslt, ReadsTheFirstWordOfAKeyboardLine) {
+  struct Case {
+    std::string typed;
+    int result;
+    std::string word, screen;
+  } cases[] = {
+      {"  yes please", 0, "yes", ""},
+      {"q", 0, "q", ""},
+      {"", 1, "", "    --- no data entered ---\r\n"},
+      {" \t ", 1, "", "    --- no data entered ---\r\n"},
+  };
+  for (const Case& c : cases) {
+    keyboard(c.typed + "\n");
+    int length = -1;
+    EXPECT_EQ(igtrslt(st, length), c.result) << c.typed;
+    EXPECT_EQ(word(st, length), c.word);
+    EXPECT_EQ(con->output(), c.screen);
+  }
+  keyboard("");
+  int length = 0;
+  EXPECT_THROW(igtrslt(st, length), EndOfInput);
+}
+
+struct NumCase {
+  std::string word;
+  int maxd_before;
+  int ierr;
+  double value;  // when ierr == 0
+  int maxd_after;
+};
+
+TEST(Tonum, ConvertsWordsAndCountsDecimals) {
+  const NumCase cases[] = {
+      {"12", 0, 0, 12, 0},
+      {"0.125", 0, 0, 0.125, 3},
+      {"-.5", 0, 0, -0.5, 1},
+      {"5.", 0, 0, 5, 0},
+      {"1.5e3", 0, 0, 1500, 0},
+      {"1.5E3", 0, 0, 1500, 0},
+      {"2.5e-2", 0, 0, 0.025, 0},
+      {"15e2", 0, 0, 1500, 0},        // exponent without point: no decimals
+      {"+7", 0, 0, 7, 0},
+      {"007", 0, 0, 7, 0},
+      {"0", 0, 0, 0, 0},
+      {"-3.75", 1, 0, -3.75, 2},
+      {"7", 2, 0, 7, 2},              // maxd is never lowered
+      {"2.25", 3, 0, 2.25, 3},
+      {"12345678901", 0, 0, 12345678901.0, 0},   // up to 11 characters: whole
+      {"123456789012", 0, 0, 1234567.89012, 0},  // 12: no point in the window
+      {"1234567890123", 0, 0, 1234567.89012, 0}, // 13: five implied decimals
+      {"12345678901.", 0, 0, 12345678901.0, 0},
+      {"1.23456789012", 0, 0, 1.2345678901, 11},  // only 12 columns are read
+      {"123456789012.5", 0, 0, 1234567.89012, 1},
+      // Not numbers: ierr = 1, maxd unchanged.
+      {"abc", 2, 1, 0, 2},
+      {"e5", 2, 1, 0, 2},
+      {".", 2, 1, 0, 2},
+      {"1a", 2, 1, 0, 2},
+      {"-", 0, 1, 0, 0},
+      {"-.", 0, 1, 0, 0},
+      {"1e", 0, 1, 0, 0},
+      {"1e+", 0, 1, 0, 0},
+      {"1.2.3", 0, 1, 0, 0},
+      {"1,5", 0, 1, 0, 0},
+      {"/5", 0, 1, 0, 0},
+      {"1d3", 0, 1, 0, 0},
+      {"1e5.5", 0, 1, 0, 0},
+      {"1.5e999", 0, 1, 0, 0},  // overflow
+      {"#", 0, 1, 0, 0},
+      {"", 0, 1, 0, 0},
+  };
+  for (const NumCase& c : cases) {
+    double rnum = -99;
+    int ierr = -1, maxd = c.maxd_before;
+    tonum(c.word, rnum, ierr, maxd);
+    EXPECT_EQ(ierr, c.ierr) << c.word;
+    EXPECT_EQ(rnum, c.ierr == 0 ? c.value : 0.0) << c.word;
+    EXPECT_EQ(maxd, c.maxd_after) << c.word;
+  }
+}
+
+TEST(Tonum, ReadsTheWordBuffer) {
+  auto st = std::make_unique<State>();
+  const NumCase cases[] = {
+      {"0.25", 0, 0, 0.25, 2},
+      {"x", 1, 1, 0, 1},
+      {std::string(80, '1'), 0, 0, 1111111.11111, 0},  // an 80-column word
+  };
+  for (const NumCase& c : cases) {
+    set_line(*st, c.word);
+    int notget = 0, length = 0;
+    getwrd(*st, notget, length);
+    ASSERT_EQ(notget, 0);
+    double rnum = -1;
+    int ierr = -1, maxd = c.maxd_before;
+    tonum(length, st->pass.lstring, rnum, ierr, maxd);
+    EXPECT_EQ(ierr, c.ierr) << c.word;
+    if (c.ierr == 0) {
+      EXPECT_EQ(rnum, c.value) << c.word;
+    }
+    EXPECT_EQ(maxd, c.maxd_after) << c.word;
+  }
+}
+
+TEST(Toupper1, RaisesCodesAboveLowerCaseA) {
+  struct Case {
+    char in, out;
+  } cases[] = {
+      {'y', 'Y'}, {'n', 'N'}, {'b', 'B'}, {'z', 'Z'}, {'1', '1'}, {'a', 'a'},
+      {'Y', 'Y'}, {' ', ' '}, {'{', '['}, {'~', '^'}, {'`', '`'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toupper1(c.in), c.out) << c.in;
+}
+
+using Chkval = Fixture;
+
+TEST_F(Chkval, ChecksTheFirstLetterAgainstTwo) {
+  struct Case {
+    std::string typed;
+    char allowed1, allowed2;
+    int result;
+    char letter;  // when accepted
+    std::string screen;
+  } cases[] = {
+      {"d", 'D', 'C', 0, 'D', ""},
+      {"D", 'D', 'C', 0, 'D', ""},
+      {"discrete", 'D', 'C', 0, 'D', ""},
+      {"Continuous", 'D', 'C', 0, 'C', ""},
+      {"   c  and more", 'D', 'C', 0, 'C', ""},
+      {"x", 'D', 'C', 2, 0, "  you must enter D or C\r\n"},
+      {"", 'D', 'C', 1, 0, "    --- no data entered ---\r\n"},
+      {"y", 'Y', 'N', 0, 'Y', ""},
+      {"apple", 'A', 'B', 2, 0, "  you must enter A or B\r\n"},  // 'a' is not raised
+  };
+  for (const Case& c : cases) {
+    keyboard(c.typed + "\n");
+    char lchar = 0;
+    EXPECT_EQ(chkval(st, lchar, c.allowed1, c.allowed2), c.result) << c.typed;
+    if (c.result == 0) {
+      EXPECT_EQ(lchar, c.letter) << c.typed;
+    }
+    EXPECT_EQ(con->output(), c.screen) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace talven::textio
