@@ -1,6 +1,424 @@
-// Placeholder session until the dialogue lands: writes nothing and ends.
+// The session driver: the program's entry and its outer loop.
+//
+// A session (label A) chooses its files; then runs follow (label B), each
+// reading a title, the data sets' descriptions, preferences and data, echoing
+// the input, choosing the test and handing over to the estimation run
+// driver.  With an input file the runs go on until the file ends; typed data
+// make one run.  With "all pairs" the categorisation, echo and analysis
+// (label D) are repeated for the pairs (1,2), (1,3), ..., (n-1,n).
+//
+// The program ends when the user quits at the first question, when an input
+// holds no usable descriptions, or when a matrix-form file's first total is
+// not a number -- and, in this implementation, when the console input ends.
 #include "session/session.hpp"
 
+#include <memory>
+#include <string>
+
+#include "estimation/estimation.hpp"
+#include "input/input.hpp"
+#include "prep/prep.hpp"
+#include "session/dialogue.hpp"
+#include "session/keyboard_entry.hpp"
+#include "textio/answers.hpp"
+#include "textio/format.hpp"
+
 namespace talven::session {
-int run_program(Console&, Clock&) { return 0; }
+
+using textio::Values;
+
+namespace {
+
+constexpr int kScreen = 6;
+constexpr int kKeyboard = 5;
+constexpr int kInputUnit = 2;
+constexpr int kOutputUnit = 3;
+constexpr int kNewUnit = 12;
+
+constexpr const char* kBanner =
+    "(/,/,19X,A,/,/,13X,'Maximum Likelihood ',/,13X,'Estimation of a Binormal ROC Curve',"
+    "/,13X,'From Discrete-Category or Continuously-Distributed',"
+    "/,13X,'Test Results to compare Conditions',/,13X,'in the presence of case variation')";
+constexpr const char* kBannerText = "TALVEN (WINDOWS version 1.0.1 BETA 2):";
+
+// Exit status of a program stopped by an input it cannot use.
+constexpr int kBadInputStatus = 1;
+
+void say(State& st, const Values& values) { textio::write_free(st, kScreen, values); }
+
+// Close every open file, keeping what was written.
+void close_files(State& st) {
+  if (st.sys.in2.is_open()) st.sys.in2.close();
+  if (st.sys.out3.is_open()) {
+    st.sys.out3.flush();
+    st.sys.out3.close();
+  }
+  if (st.sys.new12.is_open()) {
+    st.sys.new12.flush();
+    st.sys.new12.close();
+  }
+}
+
+// The number of categories held as two digits in prefs(p), prefs(p+1).
+int category_number(const State& st, int p) {
+  return 10 * (st.prf.prefs(p) - '0') + (st.prf.prefs(p + 1) - '0');
+}
+
+// Two decimal digits of n (0 to 99) as characters 48 + n / 10, 48 + n mod 10.
+void two_digits(Str<9>& s, int at, int n) {
+  s(at) = char(48 + n / 10);
+  s(at + 1) = char(48 + n % 10);
+}
+
+void two_digits(Str<8>& s, int at, int n) {
+  s(at) = char(48 + n / 10);
+  s(at + 1) = char(48 + n % 10);
+}
+
+// The number row of the data-set listing: 1 ... n.
+Values numbers(int n) {
+  Values v;
+  for (int i = 1; i <= n; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+void MYDATEANDTIME(State& st) {
+  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm now = st.sys.clock->now();
+  int month = now.tm_mon;
+  if (month < 0 || month > 11) month = 0;
+  Str<9> date("  -   -  ");
+  two_digits(date, 1, now.tm_mday);
+  for (int k = 0; k < 3; ++k) date(4 + k) = kMonths[month][k];
+  two_digits(date, 8, now.tm_year + 1900 - 2000);
+  Str<8> time("  :  :  ");
+  two_digits(time, 1, now.tm_hour);
+  two_digits(time, 4, now.tm_min);
+  two_digits(time, 7, now.tm_sec);
+  st.the_date = date;
+  st.the_time = time;
+}
+
+int main(State& st) {
+  auto& io = st.io;
+  auto& prefs = st.prf.prefs;
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
+  auto& tstor = st.tstor;
+  auto& blkind = st.blkind;
+  auto& key = st.key;
+
+  int iend = 0;
+  int mn = 1;
+  int ms = 1;
+  int ttests = 0;
+  int ierror = 0;
+  int length = 0;
+
+  // Start-up.  Arithmetic is IEEE double with rounding to nearest and every
+  // exception masked, the platform's default: an invalid operation gives a
+  // NaN and the program goes on.
+  st.mach.scn = true;
+
+  enum class Label { A, B, C, D, E };
+  Label next = Label::A;
+
+  for (;;) {
+    switch (next) {
+      // ---- Session start ---------------------------------------------------
+      case Label::A: {
+        // Files left open by a run that ended early are closed before the
+        // files are chosen again.
+        close_files(st);
+        io.nin = kKeyboard;
+        io.nout = kScreen;
+        prefs(7) = '2';
+        prefs(8) = '0';
+        prefs(6) = 'L';
+        textio::write(st, kScreen, kBanner, {Str<60>(kBannerText)});
+        say(st, {});
+        iofile(st, iend);
+        blk1.tcode = 0;
+        if (iend != 0) {
+          close_files(st);
+          return 0;
+        }
+        next = Label::B;
+        break;
+      }
+
+      // ---- Run start -------------------------------------------------------
+      case Label::B: {
+        key.fill(0);
+        readhl(st, st.des.ident, iend);
+        if (iend == 1) {
+          MYDATEANDTIME(st);
+          if (io.nout == kOutputUnit) {
+            textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)",
+                          {st.the_date, st.the_time});
+          }
+          close_files(st);
+          next = Label::A;
+          break;
+        }
+
+        st.prf.all = 0;
+        blkind.indcrv = 0;
+        blkind.overl = 0;
+        blk1.kat(2) = 0;
+        mn = 1;
+        ms = 1;
+        for (int i = 1; i <= 3; ++i) {
+          blk2.emn(i) = 0;
+          blk2.ems(i) = 0;
+        }
+        st.errs.rderr = 0;
+        tstor.itests = 1;
+        tstor.tindx(1) = 1;
+        tstor.tindx(2) = 1;
+        blk1.kat(1) = category_number(st, 7);
+
+        if (io.nin == kKeyboard) {
+          textio::write(st, kScreen, kBanner, {});
+          say(st, {});
+          ndata_sets(st);
+        } else {
+          say(st, {"--- program is reading input data; please wait ---"});
+          say(st, {});
+          say(st, {});
+          if (st.inp.nfmt == 1) input::rd_old_fmt(st, mn, st.actn, length);
+        }
+
+        input::getdesc(st, st.des.ident, tstor.itests, length);
+        if (tstor.itests == 0) {
+          close_files(st);
+          return kBadInputStatus;
+        }
+
+        if (tstor.itests == 2 && st.inp.nfmt == 1) {
+          input::det_fmt(st, ierror);
+          if (ierror == -1) {
+            say(st, {"ERROR: End of file encountered while ", "reading input"});
+            next = Label::A;
+            break;
+          }
+        }
+
+        if (io.nnew == kNewUnit) {
+          input::new_desc_line(st, tstor.itests);
+          if (prefs(6) != 'M' && io.nin != kKeyboard) {
+            int n = tstor.itests < 2 ? tstor.itests : 2;
+            for (int k = 0; k < n; ++k) {
+              std::string group{prefs(5 * k + 4), prefs(5 * k + 5), prefs(5 * k + 6)};
+              input::new_pref_word(st, group);
+            }
+          }
+        }
+
+        if (io.nin == kKeyboard) kbd_prfs(st);
+
+        if (prefs(6) == 'M') {
+          // Typed matrices: end the line of descriptions left open in the
+          // output file.
+          if (io.nin == kKeyboard && io.nout == kOutputUnit) {
+            textio::write_free(st, kOutputUnit, {});
+          }
+          next = Label::C;
+          break;
+        }
+
+        // ---- List path ----
+        if (io.nin != kKeyboard) {
+          textio::write(st, kScreen, "(/,9X,' This file contains ',I2,' datasets',/)",
+                        {tstor.itests});
+          textio::write(st, kScreen, "(5(6X,I2,6X))", numbers(tstor.itests));
+          list_descriptions(st);
+        }
+        say(st, {});
+        if (io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
+
+        if (io.nin != kKeyboard) {
+          gettests(st);
+          if (st.inp.nfmt == 0 && gprfs(st) != 0) {
+            next = Label::A;
+            break;
+          }
+          if (prefs(6) == 'M') {
+            // The first total of a matrix-form file: condition 1's
+            // actually-negative cases.
+            int notget = 1;
+            bool more = true;
+            while (more && notget != 0) {
+              more = textio::read_line(st, io.nin);
+              if (!more) break;
+              textio::getwrd(st, notget, length);
+              if (notget != 0) say(st, {"----- invalid entry -----"});
+            }
+            if (!more) {
+              say(st, {"ERROR: End of file encountered while ", "reading input"});
+              next = Label::A;
+              break;
+            }
+            double rvalue = 0;
+            int ierr = 0;
+            textio::tonum(length, st.pass.lstring, rvalue, ierr, st.deciml.maxdec(1));
+            if (ierr != 0) {
+              say(st, {" ***** BAD FILE FORMAT ******"});
+              say(st, {" ****  EXITING PROGRAM ******"});
+              close_files(st);
+              return kBadInputStatus;
+            }
+            blk2.emn(2) = rvalue;
+            next = Label::C;
+            break;
+          }
+        }
+
+        if (io.nnew == kNewUnit) {
+          st.desbuff = textio::format_text("(1X,G12.6E2)", {st.actn(1, 1)});
+          input::new_line_end(st);
+          if (mn == 2) input::new_first_value(st, st.actn(1, 1));
+        }
+
+        if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
+
+        st.deciml.maxdec(1) = 0;
+        st.deciml.maxdec(2) = 0;
+        input::readin(st, 1, mn, st.actn);
+        if (io.nin == kKeyboard) {
+          say(st, {"**** end of actually-negative cases ****"});
+          say(st, {});
+        }
+        input::readin(st, 2, ms, st.actsn);
+
+        mn = int(blk2.emn(1) + blk2.emn(2) + blk2.emn(3));
+        ms = int(blk2.ems(1) + blk2.ems(2) + blk2.ems(3));
+        if ((blk2.emn(2) != 0 && blk2.emn(3) != 0) || (blk2.ems(2) != 0 && blk2.ems(3) != 0)) {
+          blkind.indcrv = 1;
+        }
+
+        say(st, {});
+        ttests = tstor.itests;
+        if (tstor.tindx(1) == tstor.tindx(2)) {
+          tstor.itests = 1;
+          blk1.kat(2) = 0;
+          blkind.indcrv = 1;
+        } else {
+          tstor.itests = 2;
+        }
+
+        if (io.nin == kKeyboard) say(st, {"  *** end of actually-positive cases ***"});
+        if (io.nnew == kNewUnit) input::new_close(st);
+        next = Label::D;
+        break;
+      }
+
+      // ---- Matrix path -------------------------------------------------------
+      case Label::C: {
+        blk1.kat(1) = category_number(st, 7);
+        st.errs.rderr = 0;
+        readcmd(st);
+        if (st.errs.rderr == 1) {
+          next = Label::A;
+          break;
+        }
+        mn = int(blk2.emn(2) + blk2.emn(3));
+        ms = int(blk2.ems(2) + blk2.ems(3));
+        ttests = tstor.itests;
+        if (blk1.kat(2) == 0) blkind.indcrv = 1;
+        if (blk1.ksn(1) == 1) key(1) = -1;
+        if (blk1.ksn(2) == 1) key(2) = -1;
+        prep::clapse(st);
+        next = Label::E;
+        break;
+      }
+
+      // ---- Categorisation of the pair -----------------------------------------
+      case Label::D: {
+        prep::catgrz(st, key, st.actn, st.actsn);
+        prep::clapse(st);
+        next = Label::E;
+        break;
+      }
+
+      // ---- Echo, test choice, areas, analysis ---------------------------------
+      case Label::E: {
+        MYDATEANDTIME(st);
+        input::echo_input(st);
+
+        if (tstor.itests == 2 && blk1.tcode == 0) readt(st);
+
+        if (blk2.emn(1) == 0 && blk2.ems(1) == 0) {
+          mn = int(blk2.emn(2) + blk2.emn(3));
+          ms = int(blk2.ems(2) + blk2.ems(3));
+          blkind.indcrv = 1;
+        } else {
+          mn = int(blk2.emn(1));
+          ms = int(blk2.ems(1));
+        }
+        bool partial_n = blk2.emn(1) != 0 && (blk2.emn(2) != 0 || blk2.emn(3) != 0);
+        bool partial_s = blk2.ems(1) != 0 && (blk2.ems(2) != 0 || blk2.ems(3) != 0);
+        if (partial_n || partial_s) {
+          blkind.indcrv = 1;
+          blkind.overl = 1;
+        }
+        int nconds = tstor.itests < 2 ? tstor.itests : 2;
+        for (int inx = 1; inx <= nconds; ++inx) {
+          char type = prefs(5 * inx - 1);
+          if (type == 'C' || type == 'c') {
+            prep::trarea(st, mn, ms, st.actn, st.actsn, inx);
+          } else {
+            prep::trarea(st, 0, 0, st.actn, st.actsn, inx);
+          }
+        }
+
+        for (int c = 1; c <= 2; ++c) {
+          blk1.nn(c) = blk1.kat(c) + 1;
+          blk1.kk(c) = blk1.kat(c) + 1;
+        }
+        // Matrix data hold one pair only: they cannot be taken pair by pair.
+        if (st.prf.all == 1 && (st.inp.nfmt == 1 || prefs(6) == 'M')) st.prf.all = 0;
+
+        estimation::bvest2(st);
+
+        if (st.prf.all == 1) {
+          if (tstor.tindx(2) < ttests) {
+            tstor.tindx(2) += 1;
+          } else {
+            tstor.tindx(1) += 1;
+            tstor.tindx(2) = tstor.tindx(1) + 1;
+          }
+          if (tstor.tindx(2) <= ttests) {
+            // Each pair is analysed with exactly the cases that have a value
+            // for it.
+            input::classify_pair(st);
+            next = Label::D;
+            break;
+          }
+        }
+
+        iend = 0;
+        next = io.nin == kKeyboard ? Label::A : Label::B;
+        break;
+      }
+    }
+  }
+}
+
+int run_program(Console& con, Clock& clock) {
+  auto st = std::make_unique<State>();
+  st->sys.con = &con;
+  st->sys.clock = &clock;
+  try {
+    return main(*st);
+  } catch (const EndOfInput&) {
+    close_files(*st);
+    con.write("\r\n End of input: the session ends.\r\n");
+    return 0;
+  }
+}
+
 }  // namespace talven::session

@@ -1,0 +1,590 @@
+// The dialogues that set up a session and a run.
+//
+// File set-up: a small state machine of four questions (input file, new input
+// file, output file, screen detail) that opens units 2, 12 and 3 and fills
+// nin, nout, nnew, infname and prefs(1..3).  Preferences: per data set its
+// data type, direction, entry form and number of categories, asked at the
+// keyboard or read from the preference line of an input file.  Selection: the
+// number of data sets typed in, the data set or pair to analyse, and the
+// statistical test with its false-positive fraction.
+//
+// Every question is repeated after a wrong or empty answer; nothing here ends
+// the program except the quit answer of the first question.
+#include "session/dialogue.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "session/file_chooser.hpp"
+#include "textio/answers.hpp"
+#include "textio/format.hpp"
+
+namespace talven::session {
+
+using textio::Values;
+
+namespace {
+
+constexpr int kScreen = 6;
+constexpr int kKeyboard = 5;
+constexpr int kInputUnit = 2;
+constexpr int kOutputUnit = 3;
+constexpr int kNewUnit = 12;
+
+void say(State& st, const Values& values) { textio::write_free(st, kScreen, values); }
+
+// Open the chosen input file as unit 2 (an existing file, read as text).
+bool open_input(State& st, const std::string& path) {
+  auto& in2 = st.sys.in2;
+  if (in2.is_open()) in2.close();
+  in2.clear();
+  in2.open(path, std::ios::in | std::ios::binary);
+  return in2.is_open();
+}
+
+// Create (or replace) a file for writing; lines carry their own CR LF, so the
+// stream is binary.  Returns 0, or the platform's error number.
+int create_file(std::ofstream& out, const std::string& path) {
+  if (out.is_open()) out.close();
+  out.clear();
+  errno = 0;
+  out.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (out.is_open()) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+std::string trimmed_path(const Str<260>& s) { return s.trimmed(); }
+
+// A number of categories as the two characters of the preference group.
+void set_category_digits(Vec<char, 5>& group, int n) {
+  group(4) = char('0' + n / 10);
+  group(5) = char('0' + n % 10);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File set-up
+// ---------------------------------------------------------------------------
+
+bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename) {
+  // Types offered: ROC Files (*.roc), All Files (*.*), Text Files (*.txt),
+  // Input Files (*.inp); the second selected; default extension roc.
+  return choose_open_file(st, pathname, filename);
+}
+
+int mkinp(State& st) {
+  Str<260> pathname;
+  Str<260> filename;
+  bool chosen = choose_save_file(st, SaveTarget::NewInputFile, pathname, filename);
+  say(st, {pathname});
+  st.io.nnew = kNewUnit;
+  // A cancelled chooser leaves no name: nothing to create.
+  int code = chosen ? create_file(st.sys.new12, trimmed_path(pathname)) : ENOENT;
+  if (code == 0) return 0;
+  say(st, {"Error:", code, " Could not Create File:", filename});
+  st.io.nnew = 0;
+  return 1;
+}
+
+void iofile(State& st, int& iend) {
+  auto& io = st.io;
+  auto& prefs = st.prf.prefs;
+  auto& lstring = st.pass.lstring;
+  Str<260> pathname;
+  Str<260> filename;
+  int length = 0;
+
+  enum class Step { Restart, Input, NewFile, Output, Screen };
+  Step step = Step::Restart;
+  for (;;) {
+    switch (step) {
+      case Step::Restart:
+        io.nnew = 0;
+        io.nin = 0;
+        io.nout = 0;
+        prefs(1) = 'F';
+        prefs(2) = 'Y';
+        prefs(3) = 'F';
+        step = Step::Input;
+        break;
+
+      case Step::Input: {
+        say(st, {"Do you want to use data from a previously created ",
+                 "input file for the next run?"});
+        say(st, {"(y/n, or q to quit)"});
+        if (textio::igtrslt(st, length) != 0) break;
+        char c = lstring(1);
+        if (c == 'Y' || c == 'y') {
+          io.nin = kInputUnit;
+          bool chosen = OpenFileDialog(st, pathname, filename);
+          if (chosen && open_input(st, trimmed_path(pathname))) {
+            io.infname = filename.trimmed();
+            step = Step::Output;
+          } else {
+            say(st, {" Could not open file:", filename});
+            io.nin = kKeyboard;
+          }
+        } else if (c == 'N' || c == 'n') {
+          step = Step::NewFile;
+        } else if (c == 'Q' || c == 'q') {
+          iend = 1;
+          return;
+        } else {
+          say(st, {"   --- invalid input ---"});
+        }
+        break;
+      }
+
+      case Step::NewFile: {
+        say(st, {"Do you want to create a file to store the ", "data you will input?"});
+        say(st, {"(y/n, or r to restart)"});
+        if (textio::igtrslt(st, length) != 0) break;
+        char c = lstring(1);
+        if (c == 'R' || c == 'r') {
+          step = Step::Restart;
+        } else if (c == 'Y' || c == 'y') {
+          if (mkinp(st) == 1) {
+            step = Step::Restart;
+          } else {
+            io.nin = kKeyboard;
+            step = Step::Output;
+          }
+        } else if (c == 'N' || c == 'n') {
+          io.nin = kKeyboard;
+          step = Step::Output;
+        } else {
+          say(st, {"   --- invalid input ---"});
+        }
+        break;
+      }
+
+      case Step::Output: {
+        say(st, {" Do you want a (F)ull, (C)oncise or (N)o OUTPUT file?"});
+        if (textio::igtrslt(st, length) != 0) break;
+        char c = textio::toupper1(lstring(1));
+        prefs(2) = 'Y';
+        if (c == 'F') {
+          prefs(3) = 'F';
+        } else if (c == 'C') {
+          prefs(3) = 'C';
+        } else if (c == 'N') {
+          prefs(2) = 'N';
+        } else {
+          say(st, {" --- invalid input ---"});
+          break;
+        }
+        if (prefs(2) == 'Y') {
+          io.nout = kOutputUnit;
+          bool chosen = choose_save_file(st, SaveTarget::OutputFile, pathname, filename);
+          say(st, {chosen});
+          // A cancelled chooser names no file, and nothing is opened.
+          if (chosen && create_file(st.sys.out3, trimmed_path(pathname)) == 0) {
+            step = Step::Screen;
+          } else {
+            io.nout = 6;
+            say(st, {" Could not open output file:", filename});
+          }
+        } else {
+          io.nout = 6;
+          step = Step::Screen;
+        }
+        break;
+      }
+
+      case Step::Screen: {
+        say(st, {" Do you want (F)ull or (C)oncise Screen output?"});
+        if (textio::igtrslt(st, length) != 0) break;
+        char c = lstring(1);
+        if (c == 'F' || c == 'f') {
+          prefs(1) = 'F';
+          iend = 0;
+          return;
+        }
+        if (c == 'C' || c == 'c') {
+          prefs(1) = 'C';
+          iend = 0;
+          return;
+        }
+        say(st, {"input error: input F or F"});
+        break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Data-type preferences
+// ---------------------------------------------------------------------------
+
+void list_descriptions(State& st) {
+  for (int i = 1; i <= st.tstor.itests; ++i) {
+    std::string d = st.des.desc(i).trimmed();
+    int l = int(d.size());
+    int before = (15 - l) / 2;
+    int after = (14 - l) / 2;
+    // Each piece is a prompt record, to the screen and then to the output
+    // file, so that the line stays open on both.
+    for (int unit : {kScreen, kOutputUnit}) {
+      if (unit == kOutputUnit && st.io.nout != kOutputUnit) continue;
+      for (int k = 0; k < before; ++k) textio::write(st, unit, "(' ',$)", {});
+      textio::write(st, unit, "(A,$)", {d});
+      for (int k = 0; k < after; ++k) textio::write(st, unit, "(' ',$)", {});
+    }
+  }
+}
+
+void kbd_prfs(State& st) {
+  int itests = st.tstor.itests;
+  textio::write(st, kScreen, "(/,9X,' You are entering',I2,' datasets',/)", {itests});
+  Values numbers;
+  for (int i = 1; i <= itests; ++i) numbers.push_back(i);
+  textio::write(st, kScreen, "(5(6X,I2,6X))", numbers);
+  list_descriptions(st);
+  gettests(st);
+  gprfs(st);
+}
+
+namespace {
+
+// The keyboard questions of gprfs.
+void ask_preferences(State& st) {
+  auto& prefs = st.prf.prefs;
+  auto& key = st.key;
+  auto& tindx = st.tstor.tindx;
+  auto& lstring = st.pass.lstring;
+  int itests = st.tstor.itests;
+  // The working groups of the data sets: type, direction, form, categories.
+  Vec<Vec<char, 5>, 5> groups;
+  char lchar = ' ';
+  int length = 0;
+
+  for (int in = 1; in <= itests; ++in) {
+    Vec<char, 5>& group = groups(in);
+    group(1) = 'C';
+    group(2) = 'S';
+    group(3) = 'L';
+    group(4) = '2';
+    group(5) = '0';
+
+    bool done = false;
+    while (!done) {  // label Q1: the data set from its header
+      say(st, {});
+      say(st, {" ----------------------"});
+      say(st, {"     CONDITION", in});
+      say(st, {" ----------------------"});
+
+      if (prefs(6) != 'M') {
+        textio::write(st, kScreen, "(A,I1,A)",
+                      {" Are the data for condition ", in, " collected on a ",
+                       "(D)iscrete rating or (C)ontinuous interval scale (D or C)?:"});
+        if (textio::chkval(st, lchar, 'D', 'C') != 0) continue;
+        group(1) = lchar;
+      } else {
+        say(st, {" MATRIX entry selected, so"});
+        say(st, {"  Data from ALL CONDITIONS are ",
+                 "assumed to be collected on a Discrete Rating Scale."});
+        say(st, {});
+        group(1) = 'D';
+      }
+
+      if (group(1) == 'C') {
+        do {  // label Q2
+          say(st, {" Are (L)arge or (S)mall values ",
+                   "indicative of Actually-Positive cases (L or S)?:"});
+        } while (textio::chkval(st, lchar, 'L', 'S') != 0);
+        group(2) = lchar;
+        key(in) = lchar == 'S' ? -1 : 1;
+        done = true;
+        break;
+      }
+
+      do {  // label Q2
+        say(st, {" Is category (1) or (N) ",
+                 "indicative of Actually-Positive cases (1 or N)?:"});
+      } while (textio::chkval(st, lchar, '1', 'N') != 0);
+      group(2) = lchar;
+      key(in) = lchar == '1' ? -1 : 1;
+      group(3) = 'L';
+
+      if (itests <= 2) {
+        if (in == 1) {
+          if (itests == 2) {
+            say(st, {" Data from BOTH tests must be entered", " in the SAME format."});
+          }
+          do {
+            say(st, {" Will you be entering the data in ", "(M)atrix or (L)ist form?"});
+          } while (textio::chkval(st, lchar, 'M', 'L') != 0);
+          group(3) = lchar;
+        } else if (groups(1)(3) == 'M') {
+          group(3) = 'M';
+        }
+      }
+
+      if (group(3) == 'M') {
+        st.inp.nfmt = 1;
+        for (;;) {
+          say(st, {" How many categories does the discrete",
+                   " rating scale contain?: (3-20)"});
+          if (textio::igtrslt(st, length) != 0) continue;
+          if (length > 2) {
+            say(st, {" Error: number must be smaller than 20"});
+            continue;
+          }
+          break;
+        }
+        double rnum = 0;
+        int ierr = 0;
+        int maxd = 0;
+        textio::tonum(length, lstring, rnum, ierr, maxd);
+        if (ierr != 0) rnum = 0;
+        if (rnum > 20 || rnum < 3) {
+          say(st, {" ==============================================="});
+          say(st, {" error: number must be between 3 and 20"});
+          say(st, {" if there are more than 20 categories,"});
+          say(st, {" input the data as contiuous data"});
+          say(st, {" ==============================================="});
+          continue;  // the whole data set again
+        }
+        // The two digits of the number itself, so that an answer such as
+        // "5." or "+7" gives the same categories as 5 or 7.
+        set_category_digits(group, int(rnum));
+      }
+      done = true;
+    }
+
+    // Store the group of a selected data set.
+    if (in == tindx(1)) {
+      for (int k = 1; k <= 5; ++k) prefs(3 + k) = group(k);
+    } else if (in == tindx(2)) {
+      for (int k = 1; k <= 5; ++k) prefs(8 + k) = group(k);
+    }
+    if (st.io.nnew == kNewUnit && prefs(6) != 'M') {
+      std::string word = "    ";
+      word += group(1);
+      word += group(2);
+      word += group(3);
+      word += "   \t";
+      textio::write_raw(st, kNewUnit, word);
+    }
+  }
+}
+
+// One analysed data set's word of the preference line into prefs(p..p+4)
+// (p = 4 for condition 1, 9 for condition 2).
+void store_preference_word(State& st, int p, int length) {
+  auto& prefs = st.prf.prefs;
+  auto& lstring = st.pass.lstring;
+  for (int k = 0; k < 3; ++k) prefs(p + k) = textio::toupper1(lstring(1 + k));
+  if (prefs(p + 2) == 'M') {
+    if (length < 4) {
+      say(st, {" Error: Four preference values required!"});
+    } else if (length == 4) {
+      prefs(p + 3) = '0';
+      prefs(p + 4) = lstring(4);
+    } else {
+      prefs(p + 3) = lstring(4);
+      prefs(p + 4) = lstring(5);
+    }
+  }
+  if (prefs(p) != 'D' && prefs(p) != 'C') {
+    say(st, {" Error: 1st preference must be either D or C: ", prefs(p)});
+  }
+}
+
+// The preference line of a current-form input file.
+int read_preferences(State& st) {
+  auto& tindx = st.tstor.tindx;
+  if (!textio::read_line(st, st.io.nin)) {
+    say(st, {"ERROR: End of file encountered while ", "reading input"});
+    return 1;
+  }
+  int notget = 0;
+  int length = 0;
+  for (int ix = 1; ix <= st.tstor.itests; ++ix) {
+    textio::getwrd(st, notget, length);
+    if (length < 2) say(st, {" error: wrong number of preference values entered!"});
+    if (ix == tindx(1)) store_preference_word(st, 4, length);
+    if (ix == tindx(2)) store_preference_word(st, 9, length);
+    char dir = textio::toupper1(st.pass.lstring(2));
+    st.key(ix) = (dir == '1' || dir == 'S') ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int gprfs(State& st) {
+  st.key.fill(0);
+  if (st.io.nin == kKeyboard) {
+    ask_preferences(st);
+    return 0;
+  }
+  return read_preferences(st);
+}
+
+// ---------------------------------------------------------------------------
+// Data-set and test selection
+// ---------------------------------------------------------------------------
+
+void ndata_sets(State& st) {
+  for (;;) {
+    say(st, {" With Rating-Data Matrices, at most 2 datasets can be entered."});
+    say(st, {" Otherwise, up to 5 datasets may be input"});
+    say(st, {});
+    textio::write(st, kScreen, "(' How many data sets do you wish to enter (1-',I1,')?')", {5});
+    textio::read_line(st, kKeyboard);
+    char c = st.pass.line(1);
+    if (c < '1' || c > '5') {
+      textio::write(st, kScreen, "('---number out of bounds ----------')", {});
+      continue;
+    }
+    st.tstor.itests = c - '0';
+    return;
+  }
+}
+
+void gettests(State& st) {
+  int itests = st.tstor.itests;
+  int& ifirst = st.tstor.tindx(1);
+  int& isect = st.tstor.tindx(2);
+  ifirst = 1;
+  isect = 1;
+  if (itests == 1) return;
+  for (;;) {
+    textio::write(st, kScreen,
+                  "(/,' You may analyze up to 2 of the ',I1,' datasets',/,/,"
+                  "' You may compute ROC estimates',/,'     for a single dataset,',/,"
+                  "'     for 1 pair of datasets, or',/,"
+                  "'     for all possible pairs of the ',I1,' datasets.')",
+                  {itests, itests});
+    textio::write(st, kScreen,
+                  "(/,'At the following prompt:',/,"
+                  "'  For either a single dataset or a pair of datasets,',/,"
+                  "'    enter the number of the first dataset to be analyzed.',/,"
+                  "'  To analyze all possible dataset pairs enter all.')",
+                  {});
+    say(st, {});
+    textio::write(st, kScreen, "('    First dataset to analyze is # (1-',I1,'; all): ',$)",
+                  {itests});
+    textio::read_line(st, kKeyboard);
+    char c = st.pass.line(1);
+    if (c == 'a') {
+      st.prf.all = 1;
+      ifirst = 1;
+      isect = itests < 2 ? itests : 2;
+      return;
+    }
+    ifirst = c - '0';
+    if (ifirst < 1 || ifirst > itests) {
+      textio::write(st, kScreen, "('   ----  Invalid Form of Input Data   ----')", {});
+      continue;
+    }
+    textio::write(st, kScreen,
+                  "(/,' To analyze a single dataset (',I1,'): enter 0',"
+                  "' for the next question.',/,' To analyze a pair of datasets:',/,"
+                  "'    enter the number of the second dataset to be analyzed')",
+                  {ifirst});
+    textio::write(st, kScreen, "(/,'    Second dataset to analyze is # (0; 1-',I1,' ): ',$)",
+                  {itests});
+    textio::read_line(st, kKeyboard);
+    isect = st.pass.line(1) - '0';
+    if (isect == 0) isect = ifirst;
+    if (isect < 1 || isect > itests) {
+      textio::write(st, kScreen, "('   ----  Invalid Form of Input Data   ----')", {});
+      continue;
+    }
+    return;
+  }
+}
+
+void readt(State& st) {
+  auto& io = st.io;
+  auto& lstring = st.pass.lstring;
+  int notget = 0;
+  int length = 0;
+
+  // The answer buffer as it stands.
+  std::string head(st.pass.line.data(), 20);
+  say(st, {head});
+
+  // Label T: the test.
+  for (;;) {
+    bool got;
+    if (st.inp.nfmt == 1 && io.nin == kInputUnit && st.blkind.indcrv != 1) {
+      got = textio::read_line(st, kInputUnit);
+    } else {
+      if (io.nin == kKeyboard) {
+        say(st, {"Enter Statistical Test Desired ", "(Bivariate/Area/TPF):"});
+      }
+      got = textio::read_line(st, io.nin);
+    }
+    if (!got) {  // the input file has no test: the keyboard takes over
+      io.nin = kKeyboard;
+      continue;
+    }
+    textio::getwrd(st, notget, length);
+    if (notget != 0) {
+      if (io.nin == kKeyboard) {
+        say(st, {"   --- no data entered ---"});
+      } else {
+        st.sys.in2.close();
+      }
+      io.nin = kKeyboard;
+      continue;
+    }
+    char c = lstring(1);
+    if (c == 'b' || c == 'B') {
+      st.blk1.tcode = 1;
+      return;
+    }
+    if (c == 'a' || c == 'A') {
+      st.blk1.tcode = 2;
+      return;
+    }
+    if (c == 't' || c == 'T') {
+      st.blk1.tcode = 3;
+      break;
+    }
+    say(st, {"   --- invalid form of input data ---"});
+  }
+
+  // Label F: the false-positive fraction of the TPF test.
+  for (;;) {
+    bool from_file = false;
+    if (io.nin == kInputUnit && st.inp.nfmt == 1) {
+      from_file = textio::read_line(st, kInputUnit);
+    } else {
+      say(st, {});
+    }
+    if (!from_file) {
+      say(st, {"You have selected the TPF test."});
+      say(st, {"Please enter the FPF value (>0 and <1)",
+               " at which the TPFs are to be compared:"});
+      textio::read_line(st, kKeyboard);
+    }
+    textio::getwrd(st, notget, length);
+    if (notget != 0) {
+      say(st, {"   --- no data entered ---"});
+      continue;
+    }
+    double rnum = 0;
+    int ierr = 0;
+    int maxd = 0;
+    textio::tonum(length, lstring, rnum, ierr, maxd);
+    if (ierr != 0 || !(rnum > 0 && rnum < 1)) {
+      say(st, {"   --- invalid form of input data ---"});
+      continue;
+    }
+    textio::getwrd(st, notget, length);
+    if (notget == 0) {
+      say(st, {"   --- invalid total number of input data ---"});
+      continue;
+    }
+    st.blk1.fp = rnum;
+    return;
+  }
+}
+
+}  // namespace talven::session
