@@ -15,6 +15,10 @@
 // Beyond |6.5| a limit is taken as infinite, and a probability within
 // 1.193e-7 of 0 or 1 is returned as exactly 0 or 1 (below the resolution of
 // ndtr).
+//
+// Chosen: an argument that is not a number makes the series report that it
+// did not converge (never a hang), so mdbnor returns ier 1000 and leaves p
+// as it was.
 #include "numeric/bivariate_normal.hpp"
 
 #include <cmath>
@@ -120,7 +124,9 @@ void mdbnor(double x, double y, double rho, double& p, int& ier) {
 
 void mdtnf(double y, double z, double eps, double& t, int& nnn) {
   nnn = 0;
-  const double b = (eps == 0.0) ? kDefaultEps : eps;
+  // Chosen: a tolerance that is not positive (only 0 is meant) takes the
+  // default; a negative one could never be met and the series would not end.
+  const double b = (eps > 0.0) ? eps : kDefaultEps;
   t = 0.0;
   const double hs = std::fabs(y);
   const double as = std::fabs(z);
@@ -149,7 +155,9 @@ void mdtnf(double y, double z, double eps, double& t, int& nnn) {
       double term = gah;
       for (;;) {
         sumi = sumi + term;
-        if (term <= sumi * b) break;
+        // Written so that an argument that is not a number ends the series
+        // at once; it then fails the outer test and is reported unusable.
+        if (!(term > sumi * b)) break;
         term = term * h2 / dn;
         dn = dn + 1.0;
       }

@@ -11,6 +11,9 @@
 //   x_q = t - (c0 + c1 t + c2 t^2) / (1 + d1 t + d2 t^2 + d3 t^3),
 //   t = sqrt(ln(1 / q^2)),  0 < q <= 0.5,  |error| < 4.5e-4.
 //
+// Chosen: for a probability so small that 1/q^2 overflows (q below about
+// 7.5e-155), ln(1/q^2) is taken as -2 ln q, so that the deviate stays finite.
+//
 // Chosen: the exponentials are evaluated in extended precision and rounded
 // to double, and every single-precision constant is widened to double once,
 // below; the results are those of the program's published reports.
@@ -85,7 +88,10 @@ void zdev(double p, double& x, double& d, int& ie) {
     return;
   }
   const double q = (p > 0.5) ? 1.0 - p : p;
-  const double u = std::log(1.0 / (q * q));
+  double u = std::log(1.0 / (q * q));
+  // Below about 7.5e-155, 1/q^2 overflows (and q^2 underflows); ln(1/q^2) is
+  // then formed as -2 ln q, the same value, instead of an infinite deviate.
+  if (std::isinf(u)) u = -2.0 * std::log(q);
   const double t = std::sqrt(u);
   double z = t - ((kC1 * t + kC0) + kC2 * u) / (((kD1 * t + 1.0) + kD2 * u) + kD3 * t * u);
   if (p <= 0.5) z = -z;
