@@ -61,7 +61,9 @@ TEST(Check, ClassOfEachConfiguration) {
       EXPECT_EQ(iclass, c.iclass) << c.name;
       EXPECT_EQ(icon, c.icon) << c.name;
       for (size_t j = 0; j < c.iary.size(); ++j) {
-        if (c.iary[j] != 0) EXPECT_EQ(iary(kond, int(j) + 1), c.iary[j]) << c.name << " " << j;
+        if (c.iary[j] != 0) {
+          EXPECT_EQ(iary(kond, int(j) + 1), c.iary[j]) << c.name << " " << j;
+        }
       }
       // The other condition's row is left alone.
       for (int j = 1; j <= 22; ++j) EXPECT_EQ(iary(3 - kond, j), 0) << c.name;
