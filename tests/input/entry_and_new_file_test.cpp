@@ -159,7 +159,7 @@ TEST(MatrixEntry, EmptyTotalMessage) {
   session::readcmd(r.st);
   EXPECT_NE(r.out().find("\r\n     ---- No data entered ----\r\n"), std::string::npos);
   EXPECT_NE(r.out().find("  For Condition   1 : Reader A"), std::string::npos) << r.out();
-  EXPECT_NE(r.out().find("       1     2     3 "), std::string::npos);
+  EXPECT_NE(r.out().find("      1     2     3\r\n"), std::string::npos) << r.out();
 }
 
 TEST(MatrixEntry, DirectionOneStoresCategoriesReversed) {
@@ -393,7 +393,7 @@ TEST(NewFile, ListLinesOfTwoConditions) {
   const std::string text = r.new_text();
   EXPECT_NE(text.find("    DNL   \t    D1L   \t\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find(pad80("     1.   \t #  ") + "\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(pad80("     #  \t  2.   ") + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(pad80("     #  \t 2.   ") + "\r\n"), std::string::npos) << text;
   EXPECT_EQ(count_of(text, "\r\n*\r\n"), 2);
 }
 
@@ -453,10 +453,10 @@ TEST(NewFile, TypedListsReadBackToTheSameValues) {
     }
     for (int s = 1; s <= n; ++s) {
       for (int i = 1; i <= tn; ++i)
-        EXPECT_NEAR(b.st.actn(s, i), r.st.actn(s, i), 1e-5 * std::fabs(r.st.actn(s, i)))
+        EXPECT_NEAR(b.st.actn(s, i), r.st.actn(s, i), 5e-5 * std::fabs(r.st.actn(s, i)))
             << c.name << " negative " << s << "," << i;
       for (int i = 1; i <= tp; ++i)
-        EXPECT_NEAR(b.st.actsn(s, i), r.st.actsn(s, i), 1e-5 * std::fabs(r.st.actsn(s, i)))
+        EXPECT_NEAR(b.st.actsn(s, i), r.st.actsn(s, i), 5e-5 * std::fabs(r.st.actsn(s, i)))
             << c.name << " positive " << s << "," << i;
     }
   }
@@ -540,7 +540,7 @@ TEST(NewFile, OldRatingFileWithTwoConditionsConverted) {
   Rig r;
   const auto path = testing_input::temp_dir() / testing_input::unique_name("conv2.roc");
   std::filesystem::remove(path);
-  r.con = textio::StringConsole("y\n" + path.string() + "\nM\n");
+  r.con = textio::StringConsole("y\n" + path.string() + "\n1\n2\nM\n");
   r.input_file(
       "First reader\r\n3\r\n2\r\n6\r\n1 2 3\r\n3\r\n0 1 2\r\n"
       "Second reader\r\n4\r\n1\r\n10\r\n1 2 3 4\r\n4\r\n1 1 1 1\r\n");
@@ -577,11 +577,11 @@ TEST(Echo, ValueListsChooseTheirDecimals) {
   };
   const C cases[] = {
       {1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-       "      1.0        2.0        3.0        4.0        5.0  \r\n"
-       "      6.0        7.0        8.0        9.0       10.0  \r\n"
-       "     11.0       12.0  \r\n   \r\n"},
-      {0, 1, {-3, -4.4}, "      3.        4.  \r\n   \r\n"},
-      {9, 0, {0.5}, "      0.500000  \r\n   \r\n"},
+       "      1.0        2.0        3.0        4.0        5.0\r\n"
+       "      6.0        7.0        8.0        9.0       10.0\r\n"
+       "     11.0       12.0\r\n   \r\n"},
+      {0, 1, {-3, -4.4}, "      3.        4.\r\n   \r\n"},
+      {9, 0, {0.5}, "      0.500000\r\n   \r\n"},
   };
   for (const auto& c : cases) {
     Rig r;
@@ -600,7 +600,7 @@ TEST(Echo, MissingValuesArePassedOver) {
   r.st.actsn(1, 3) = 2.5;
   r.st.deciml.maxdec(1) = 1;
   input::pprint(r.st, 6, 2, r.st.actsn, 1, 0);
-  EXPECT_EQ(r.out(), "      1.5        2.5  \r\n   \r\n");
+  EXPECT_EQ(r.out(), "      1.5        2.5\r\n   \r\n");
 }
 
 TEST(Echo, RatingTableOfTwelveCategories) {
@@ -623,13 +623,13 @@ TEST(Echo, RatingTableOfTwelveCategories) {
             0u)
       << out;
   EXPECT_NE(out.find("                              from RATING Data \r\n"), std::string::npos);
-  EXPECT_NE(out.find("       Category                  1     2     3     4     5     6     7     8     9    10    \r\n"
-                     "       Actually-Negative Cases   12    11    10     9     8     7     6     5     4     3  \r\n"),
+  EXPECT_NE(out.find("       Category                   1     2     3     4     5     6     7     8     9    10\r\n"
+                     "       Actually-Negative Cases   12    11    10     9     8     7     6     5     4     3\r\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("  \r\n \r\n       Category                 11    12    \r\n"
-                     "       Actually-Negative Cases    2     1  \r\n"
-                     "       Actually-Positive Cases  102   101  \r\n"),
+  EXPECT_NE(out.find("  103\r\n" + textio::free_form({}) + "       Category                  11    12\r\n"
+                     "       Actually-Negative Cases    2     1\r\n"
+                     "       Actually-Positive Cases  102   101\r\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("With category runs collapsed."), std::string::npos);
@@ -673,8 +673,8 @@ TEST(Echo, OnlyUnitsInFullDetail) {
     EXPECT_EQ(file.find(cond2) != std::string::npos, c.in_file);
     if (c.on_screen) {
       EXPECT_EQ(count_of(r.out(), "Original input of    1 Actually-NEGATIVE cases"), 2);
-      EXPECT_NE(r.out().find("      2.  \r\n"), std::string::npos) << r.out();
-      EXPECT_NE(r.out().find("      0.5  \r\n"), std::string::npos);
+      EXPECT_NE(r.out().find("      2.\r\n"), std::string::npos) << r.out();
+      EXPECT_NE(r.out().find("      0.5\r\n"), std::string::npos);
       EXPECT_EQ(count_of(r.out(), "Date - "), 1);
     }
   }

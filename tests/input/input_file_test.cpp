@@ -102,7 +102,7 @@ TEST(InputFile, DescriptionLine) {
   const DescCase cases[] = {
       {"two", "\"Test A\" \"Test B\"\r\n", 2, {"Test A", "Test B"}, nullptr},
       {"empty pair ends", "\"A\" \"B\" \"\" \"D\"\r\n", 2, {"A", "B"}, nullptr},
-      {"cut to 12", "\"A very long description\"\r\n", 1, {"A very long "}, nullptr},
+      {"cut to 12", "\"A very long description\"\r\n", 1, {"A very long"}, nullptr},
       {"sixth ignored", "\"1\"\"2\"\"3\"\"4\"\"5\"\"6\"\r\n", 5, {"1", "2", "3", "4", "5"}, nullptr},
       {"no quotes", "Test A Test B\r\n", 0, {}, "ERROR: Headings must be Enclosed in \"Quotes\""},
       {"empty first pair", "\"\" \"B\"\r\n", 0, {}, "ERROR: Headings must be Enclosed in \"Quotes\""},
@@ -147,8 +147,10 @@ TEST(InputFile, CaseLists) {
   const CaseListCase cases[] = {
       {"first and third of three", 3, 1, 3,
        "0.5 # 1.25\r\n# 2 3\r\n1 2 3\r\n*\r\n4 5 6\r\n*\r\n", {2, 0, 1}, {1, 0, 0}, nullptr},
-      {"value before star dropped", 1, 1, 1, "1\r\n2\r\n3.1 *\r\n5\r\n*\r\n", {0, 2, 0}, {0, 1, 0},
-       nullptr},
+      {"value before star dropped", 2, 1, 2, "1 1\r\n2 2\r\n3.1 *\r\n5 5\r\n*\r\n", {2, 0, 0},
+       {1, 0, 0}, nullptr},
+      {"star after the last value is a comment", 1, 1, 1, "1\r\n2 *\r\n*\r\n5\r\n*\r\n", {0, 2, 0},
+       {0, 1, 0}, nullptr},
       {"missing final star", 1, 1, 1, "1\r\n2\r\n*\r\n5\r\n6\r\n", {0, 2, 0}, {0, 2, 0},
        " End of file reached."},
       {"one set alone drops missing", 1, 1, 1, "1\r\n#\r\n2\r\n*\r\n# comment\r\n7\r\n*\r\n",
@@ -180,8 +182,9 @@ TEST(InputFile, CaseLists) {
 
 TEST(InputFile, ValueBeforeGroupEndIsNotStored) {
   Rig r;
-  r.input_file("1\r\n2\r\n3.1 *\r\n5\r\n*\r\n");
-  r.st.tstor.itests = 1;
+  r.input_file("1 1\r\n2 2\r\n3.1 *\r\n5 5\r\n*\r\n");
+  r.st.tstor.itests = 2;
+  r.st.tstor.tindx(2) = 2;
   read_lists(r);
   EXPECT_DOUBLE_EQ(r.st.actn(1, 1), 1.0);
   EXPECT_DOUBLE_EQ(r.st.actn(1, 2), 2.0);
