@@ -127,13 +127,9 @@ void bvest2(State& st) {
         return;
       }
 
-      if (univariate) {
-        // The separate matrices make up the whole covariance matrix; it
-        // starts from zero so that nothing of an earlier analysis remains
-        // in a slot beyond those that were cleared for this one.
-        if (k == 1) vcov.fill(0);
-        numeric::fillmat(st, xp, vcov, k);
-      }
+      // The separate matrices make up the whole covariance matrix (inivar
+      // has cleared every slot).
+      if (univariate) numeric::fillmat(st, xp, vcov, k);
     }
 
     ctn4.iter = (itero + ctn4.iter) / st.tstor.itests;
