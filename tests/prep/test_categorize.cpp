@@ -378,10 +378,12 @@ TEST(Catgrz, MixedTieAtTheTopOnTheChanceLine) {
   fx.one('C', 'L', neg, pos);
   catgrz(fx.st, fx.st.key, fx.st.actn, fx.st.actsn);
   const int kat = fx.st.blk1.kat(1);
+  // The selection is made in full: 19 cutpoints, the highest between the
+  // tie and the values below it.
   EXPECT_EQ(fx.st.blk1.kk(1), 19);
-  EXPECT_GE(kat, 10);
-  EXPECT_LE(kat, 20);
+  ASSERT_EQ(kat, 20);
   const auto z = cutpoints(fx.st, 1);
+  EXPECT_EQ(z.back(), 70.0);
   for (double x : z) EXPECT_TRUE(std::isfinite(x));
   EXPECT_TRUE(std::is_sorted(z.begin(), z.end()));
   // The tie at 100 stays whole, in the top category.
