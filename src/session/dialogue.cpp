@@ -354,7 +354,9 @@ void ask_preferences(State& st) {
       done = true;
     }
 
-    // Store the group of a selected data set.
+    // Keep every data set's group for the pairs analysed in turn, and store
+    // the group of a selected data set.
+    for (int k = 1; k <= 5; ++k) st.prf.words(k, in) = group(k);
     if (in == tindx(1)) {
       for (int k = 1; k <= 5; ++k) prefs(3 + k) = group(k);
     } else if (in == tindx(2)) {
@@ -393,6 +395,24 @@ void store_preference_word(State& st, int p, int length) {
   }
 }
 
+// The group of the word in lstring (`length` characters) for data set ix,
+// kept in prf.words: type, direction and form raised to upper case, the two
+// category digits of a matrix-form word ("20" when the word gives none).
+void keep_preference_word(State& st, int ix, int length) {
+  auto& words = st.prf.words;
+  auto& lstring = st.pass.lstring;
+  for (int k = 1; k <= 3; ++k) words(k, ix) = textio::toupper1(lstring(k));
+  words(4, ix) = '2';
+  words(5, ix) = '0';
+  if (words(3, ix) == 'M' && length == 4) {
+    words(4, ix) = '0';
+    words(5, ix) = lstring(4);
+  } else if (words(3, ix) == 'M' && length > 4) {
+    words(4, ix) = lstring(4);
+    words(5, ix) = lstring(5);
+  }
+}
+
 // The preference line of a current-form input file.
 int read_preferences(State& st) {
   auto& tindx = st.tstor.tindx;
@@ -405,6 +425,7 @@ int read_preferences(State& st) {
   for (int ix = 1; ix <= st.tstor.itests; ++ix) {
     textio::getwrd(st, notget, length);
     if (length < 2) say(st, {" error: wrong number of preference values entered!"});
+    keep_preference_word(st, ix, length);
     if (ix == tindx(1)) store_preference_word(st, 4, length);
     if (ix == tindx(2)) store_preference_word(st, 9, length);
     char dir = textio::toupper1(st.pass.lstring(2));

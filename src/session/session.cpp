@@ -392,8 +392,12 @@ int main(State& st) {
             tstor.tindx(2) = tstor.tindx(1) + 1;
           }
           if (tstor.tindx(2) <= ttests) {
-            // Each pair is analysed with exactly the cases that have a value
-            // for it.
+            // Each pair takes its own data sets' preference groups (type,
+            // direction, form, categories) and is analysed with exactly the
+            // cases that have a value for it.
+            for (int c = 1; c <= 2; ++c) {
+              for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, tstor.tindx(c));
+            }
             input::classify_pair(st);
             next = Label::D;
             break;

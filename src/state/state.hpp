@@ -87,6 +87,10 @@ struct Des {
 struct Prf {
   int all = 0;               // 1: every pair of data sets in turn
   Vec<char, 13> prefs;       // the preference string
+  // The preference group (type, direction, form, two category digits) of
+  // every data set of the input, words(position, data set), so that each
+  // pair analysed in turn takes its own data sets' groups.
+  Mat<char, 5, 5> words;
 };
 
 // Answer buffers: the current word and the unread rest of the line.
