@@ -8,6 +8,9 @@
 //                 writes one;
 //   *.golden      the expected content of any other file the session writes
 //                 (new.roc.golden for new.roc);
+//   examples.txt  optional: names of files of examples/ (one a line), copied
+//                 into the working folder like the scenario's own input files,
+//                 so that every shipped example is analysed by a test;
 //   any other file: an input file, copied into the session's working folder.
 // The session runs in a fresh temporary folder with a fixed clock (05-Dec-06
 // 13:04:05).  UPDATE_GOLDEN=1 rewrites the golden files from the run; read
@@ -34,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kScenarios = fs::path(TALVEN_SOURCE_DIR) / "tests" / "sessions";
+const fs::path kExamples = fs::path(TALVEN_SOURCE_DIR) / "examples";
 
 std::string read_file(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -90,6 +94,7 @@ class WorkFolder {
 
 bool is_golden(const std::string& name) {
   return name == "answers.txt" || name == "screen.txt" || name == "report.txt" || name == "README.md" ||
+         name == "examples.txt" ||
          (name.size() > 7 && name.substr(name.size() - 7) == ".golden");
 }
 
@@ -123,6 +128,15 @@ TEST_P(Scenario, MatchesItsGoldenTranscript) {
     if (!e.is_regular_file() || is_golden(name)) continue;
     fs::copy_file(e.path(), work.path() / name);
     copied.insert(name);
+  }
+  if (fs::exists(dir / "examples.txt")) {
+    std::ifstream list(dir / "examples.txt");
+    for (std::string name; std::getline(list, name);) {
+      if (name.empty()) continue;
+      ASSERT_TRUE(fs::exists(kExamples / name)) << "missing example " << name;
+      fs::copy_file(kExamples / name, work.path() / name);
+      copied.insert(name);
+    }
   }
 
   EchoConsole con(read_file(dir / "answers.txt"));
