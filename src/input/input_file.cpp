@@ -359,7 +359,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
       if (first == '#') {
         missing(i) = true;
         f1(i, cnt) = kMissing;
-        field = textio::format_text("(5X,A1,6X)", {"#"});
+        if (writing) field = textio::format_text("(5X,A1,6X)", {"#"});
       } else {
         double rnum = 0;
         int ierr = 0;
@@ -372,11 +372,15 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         // The decimals of the selected data sets; of every data set when all
         // pairs are analysed in turn, since each is then a condition.
         if (i == s1 || i == s2 || st.prf.all == 1) st.deciml.maxdec(i) = maxd;
-        field = textio::format_text("(1X,G12.5E2)", {rnum});
+        if (writing) field = textio::format_text("(1X,G12.5E2)", {rnum});
         f1(i, cnt) = rnum;
       }
-      field.resize(13, ' ');
-      for (int k = 0; k < 13; ++k) outbuff(13 * (i - 1) + k + 1) = field[size_t(k)];
+      // The text of the case line is needed only for a new input file;
+      // editing every value of a long list would dominate the reading.
+      if (writing) {
+        field.resize(13, ' ');
+        for (int k = 0; k < 13; ++k) outbuff(13 * (i - 1) + k + 1) = field[size_t(k)];
+      }
     }
     if (group_end) break;
     if (bad) continue;
