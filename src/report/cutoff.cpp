@@ -71,10 +71,13 @@ double hf(State& st, int j, double t) {
     uf = nj / p - (n - nj) / (1.0 - p);
 
   double vf = 0;
+  // In the positive part both tail forms keep the factor exp(-beta^2/2) of the
+  // quotient they replace (E*G = phi(beta)/phi(t)); without it the sign of the
+  // score flips at |beta| = 5 and the bisection settles on that jump.
   if (beta < -5.0)
-    vf = -(b0 * e * (R * sj * b3 / (beta * beta - 1.0) + s - sj * g));
+    vf = -(b0 * e * (R * sj * b3 / (beta * beta - 1.0) + s * g - sj * g));
   else if (beta > 5.0)
-    vf = b0 * e * (sj * g - R * (s - sj * b3 / (beta * beta - 1.0)));
+    vf = b0 * e * (sj * g - R * (s - sj) * b3 / (beta * beta - 1.0));
   else
     vf = b0 * xexp(((1.0 - b0 * b0) * t * t + 2.0 * a0 * b0 * t - a0 * a0) * 0.5) *
          (sj / q - (s - sj) / (1.0 - q));

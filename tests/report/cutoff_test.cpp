@@ -63,6 +63,66 @@ TEST(Hf, IsTheScoreOfTheSplitDividedByTheDensity) {
   }
 }
 
+// Beyond |beta| = 5 the positive part of the score uses the Mills-ratio
+// forms of 1/Q and 1/(1 - Q); they must stay close to the exact score there
+// (a missing factor exp(-beta^2/2) once made every bound below an empty run
+// of actually-positive categories collapse onto a spurious root).
+TEST(Hf, PositiveTailFormsFollowTheExactScore) {
+  struct Case {
+    double a, b, t;
+    int j;
+  } cases[] = {
+      {1.9, 1.39, -2.5, 1},  // beta = -5.375, no positive case at or below
+      {1.9, 1.39, -3.5, 2},  // beta = -6.765
+      {3.0, 2.5, -1.5, 3},   // beta = -6.75, some positive cases below
+      {0.2, 2.0, 2.8, 1},    // beta = 5.4
+      {0.2, 2.0, 3.4, 3},    // beta = 6.6, every positive case below
+      {0.5, 3.0, 2.2, 2},    // beta = 6.1
+  };
+  for (const auto& c : cases) {
+    ReportState rs;
+    State& st = rs.st;
+    auto& h = st.rep.hfcom;
+    h = Hfcom{};
+    h.a0 = c.a;
+    h.b0 = c.b;
+    const double nj[] = {0, 30, 49, 60}, sj[] = {0, 0, 3, 50};
+    h.sumn(c.j) = nj[c.j];
+    h.sums(c.j) = sj[c.j];
+    h.emn = 306;
+    h.ems = 50;
+    st.errs.rderr = 0;
+    const double beta = c.b * c.t - c.a;
+    ASSERT_GT(std::fabs(beta), 5.0);
+    const double p = Phi(c.t), q = 0.5 * std::erfc(-beta / std::sqrt(2.0));
+    const double exact = nj[c.j] / p - (306 - nj[c.j]) / (1 - p) +
+                         c.b * std::exp((c.t * c.t - beta * beta) / 2) * (sj[c.j] / q - (50 - sj[c.j]) / (1 - q));
+    EXPECT_NEAR(hf(st, c.j, c.t), exact, 0.02 * std::fabs(exact) + 1e-6) << "a=" << c.a << " b=" << c.b << " t=" << c.t;
+  }
+}
+
+// Seventeen categories, the lowest four nearly empty of actually-positive
+// cases: each lower bound lies where the actually-negative cases put it.
+TEST(Cutoff, BoundsBelowARunOfEmptyPositiveCategories) {
+  ReportState rs;
+  State& st = rs.st;
+  const std::vector<int> neg = {30, 19, 11, 21, 35, 28, 56, 2, 15, 12, 40, 3, 7, 10, 5, 4, 8};
+  const std::vector<int> pos = {0, 0, 0, 0, 1, 2, 33, 8, 29, 31, 178, 11, 38, 72, 47, 73, 100};
+  set_counts(st, 1, neg, pos);
+  Mat<double, 2, 22> tj;
+  for (int j = 1; j <= 16; ++j) tj(1, j) = -2.0 + 4.0 * (j - 1) / 15.0;
+  st.errs.rderr = 0;
+  cutoff(st, 1.8958, 1.3902, 17, tj, 1);
+  int below = 0;
+  for (int j = 1; j <= 4; ++j) {
+    below += neg[j - 1];
+    double from_negatives = 0, d = 0;
+    int ie = 0;
+    talven::numeric::zdev(double(below) / 306.0, from_negatives, d, ie);
+    EXPECT_NEAR(tj(1, j), from_negatives, 0.1) << "bound " << j;
+  }
+}
+
 TEST(Hf, FarTailsGiveUnitValuesAndOneNotice) {
   ReportState rs;
   State& st = rs.st;
