@@ -68,9 +68,11 @@ std::string replay(const std::string& bytes) {
       [&bytes] {
         fs::path folder = work_folder();
         if (folder.empty()) return 3;
+        std::error_code ec;
+        fs::current_path(folder, ec);
         int rc = -1;
         run_session_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &rc);
-        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(ec), ec);
         fs::remove_all(folder, ec);
         return rc == 0 ? 0 : 4;
       },
