@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -223,6 +226,33 @@ TEST(Tonum, ConvertsWordsAndCountsDecimals) {
     EXPECT_EQ(ierr, c.ierr) << c.word;
     EXPECT_EQ(rnum, c.ierr == 0 ? c.value : 0.0) << c.word;
     EXPECT_EQ(maxd, c.maxd_after) << c.word;
+  }
+}
+
+// Case lines are mostly short plain numbers (sign, digits, one point).
+// Their value must be the correctly rounded decimal value, bit for bit, and
+// the decimals counted must be the digits after the point.
+TEST(Tonum, PlainNumbersAreCorrectlyRounded) {
+  std::mt19937 gen(20261215);
+  for (int n = 0; n < 20000; ++n) {
+    std::string w;
+    const int sign = int(gen() % 3);
+    if (sign == 1) w += '-';
+    if (sign == 2) w += '+';
+    const int before = int(gen() % 8), after = int(gen() % 8);
+    for (int k = 0; k < before; ++k) w += char('0' + gen() % 10);
+    const bool point = after > 0 || gen() % 2 == 0;
+    if (point) w += '.';
+    for (int k = 0; k < after && point; ++k) w += char('0' + gen() % 10);
+    if (w.size() > 11 || w.find_first_of("0123456789") == std::string::npos) continue;
+    double rnum = -99;
+    int ierr = -1, maxd = 0;
+    tonum(w, rnum, ierr, maxd);
+    ASSERT_EQ(ierr, 0) << w;
+    const double expect = std::strtod(w.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&rnum, &expect, sizeof rnum), 0) << w << " gave " << rnum;
+    const size_t p = w.find('.');
+    ASSERT_EQ(maxd, p == std::string::npos ? 0 : int(w.size() - p - 1)) << w;
   }
 }
 
