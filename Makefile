@@ -28,7 +28,7 @@ build-asan/CMakeCache.txt:
 
 test-sanitize: build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 build-bench/CMakeCache.txt:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_BOUNDS=OFF -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON
