@@ -26,11 +26,6 @@ using textio::Values;
 
 namespace {
 
-constexpr int kScreen = 6;
-constexpr int kKeyboard = 5;
-constexpr int kInputUnit = 2;
-constexpr int kOutputUnit = 3;
-constexpr int kNewUnit = 12;
 
 void say(State& st, const Values& values) { textio::write_free(st, kScreen, values); }
 

@@ -16,8 +16,6 @@
 namespace talven::session {
 namespace {
 
-constexpr int kScreen = 6;
-constexpr int kKeyboard = 5;
 // The name buffers of the choosers hold 260 characters.
 constexpr size_t kMaxPath = 260;
 

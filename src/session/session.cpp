@@ -29,11 +29,6 @@ using textio::Values;
 
 namespace {
 
-constexpr int kScreen = 6;
-constexpr int kKeyboard = 5;
-constexpr int kInputUnit = 2;
-constexpr int kOutputUnit = 3;
-constexpr int kNewUnit = 12;
 
 constexpr const char* kBanner =
     "(/,/,19X,A,/,/,13X,'Maximum Likelihood ',/,13X,'Estimation of a Binormal ROC Curve',"

@@ -14,6 +14,13 @@
 
 namespace talven {
 
+// Unit numbers of the records: the keyboard, the screen, and the three files.
+constexpr int kInputUnit = 2;
+constexpr int kOutputUnit = 3;
+constexpr int kKeyboard = 5;
+constexpr int kScreen = 6;
+constexpr int kNewUnit = 12;
+
 // Line-oriented text console.
 class Console {
  public:
