@@ -45,7 +45,7 @@ fuzz: build-fuzz/CMakeCache.txt
 FUZZ_SECONDS ?= 600
 fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
-	ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/fuzz_session -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	ASAN_OPTIONS=detect_leaks=0 $(CURDIR)/build-fuzz/fuzz_session -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	  -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ \
 	  $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/corpus
 

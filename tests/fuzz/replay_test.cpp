@@ -70,11 +70,12 @@ std::string replay(const std::string& bytes) {
         if (folder.empty()) return 3;
         std::error_code ec;
         fs::current_path(folder, ec);
-        int rc = -1;
-        run_session_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &rc);
+        // The program's own exit status is not judged: a file without usable
+        // descriptions or with a bad first total rightly stops the program.
+        run_session_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         fs::current_path(fs::temp_directory_path(ec), ec);
         fs::remove_all(folder, ec);
-        return rc == 0 ? 0 : 4;
+        return 0;
       },
       kHangSeconds);
 }
