@@ -98,9 +98,11 @@ std::string edit_f(double v, int w, int d) {
   }
   int room = w - d - 1 - (neg ? 1 : 0);  // columns left for the integer digits
   if (room < 0) return stars(w);
-  if (intpart.empty() && room >= 1) intpart = "0";
+  if (intpart.empty() && room >= 1) intpart.assign(1, '0');
   if (int(intpart.size()) > room) return stars(w);
-  return right_justify((neg ? "-" : "") + intpart + "." + frac, w);
+  std::string text(neg ? "-" : "");
+  text.append(intpart).append(1, '.').append(frac);
+  return right_justify(text, w);
 }
 
 std::string edit_g(double v, int w, int d, int e) {
@@ -134,7 +136,7 @@ std::string edit_g(double v, int w, int d, int e) {
   std::string body = "." + sig + "E" + (k < 0 ? "-" : "+") + expo;
   int len = int(body.size()) + (neg ? 1 : 0);
   if (len > w) return stars(w);
-  if (len < w) body.insert(0, "0");
+  if (len < w) body.insert(body.begin(), '0');
   return right_justify((neg ? "-" : "") + body, w);
 }
 
