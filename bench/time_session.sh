@@ -2,12 +2,15 @@
 # Wall time of the real program on a whole scripted session: two paired
 # continuous data sets with N actually-negative and N actually-positive cases
 # each (default 100000), area test, concise screen and output file.
-# Usage: bench/time_session.sh [N]   (after `make`; uses build/talven)
+# Usage: bench/time_session.sh [N]   (after `make bench`: uses the optimised
+# build-bench/talven, without the array bound checks of the test build; falls
+# back to build/talven)
 set -eu
 n=${1:-100000}
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$root/build/talven
-[ -x "$bin" ] || { echo "build the program first: make" >&2; exit 1; }
+bin=$root/build-bench/talven
+[ -x "$bin" ] || bin=$root/build/talven
+[ -x "$bin" ] || { echo "build the program first: make bench" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 awk -v n="$n" 'BEGIN {
