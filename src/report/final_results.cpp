@@ -126,15 +126,6 @@ std::vector<Warning> validity_warnings(const State& st) {
   return out;
 }
 
-// A row of the bounds holds 45 fields; the last bound of two conditions of
-// 21 categories has 46 entries, and the group is then widened to keep the
-// row on one line.
-std::string bounds_row_layout(int n) {
-  std::string layout = "(5X,'z',A1,'(',I2,')',45(F7.4,1X))";
-  if (n > 45) layout.replace(layout.find("45("), 2, std::to_string(n));
-  return layout;
-}
-
 using Matrix = Mat<double, 46, 46>;
 
 void single_matrix(State& st, int unit, const Matrix& m) {
@@ -174,7 +165,9 @@ void two_matrix(State& st, int unit, const Matrix& m) {
       const int p = c == 1 ? 6 + k : st.blk1.kat(1) + 5 + k;
       textio::Values row{c == 1 ? "x" : "y", k};
       for (int j = 1; j <= p; ++j) row.push_back(m(p, j));
-      textio::write(st, unit, bounds_row_layout(p), row);
+      // A row of more than 45 entries (two conditions of 21 categories)
+      // continues on the next line.
+      textio::write(st, unit, "(5X,'z',A1,'(',I2,')',45(F7.4,1X))", row);
     }
   }
   two_labels(st, unit);

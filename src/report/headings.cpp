@@ -40,17 +40,6 @@ bool rating(const State& st, int c) {
   return (c == 1 ? st.prf.prefs(4) : st.prf.prefs(9)) == 'D';
 }
 
-// A row of the joint matrices holds 21 count fields.  With 20 or 21
-// categories and the "In" column the counts and the row total are more than
-// that: the group is then widened to hold them all on the row, instead of
-// breaking the row total onto a line of its own.
-std::string row_layout(const std::string& layout, int n) {
-  if (n <= 21) return layout;
-  std::string wide = layout;
-  wide.replace(wide.find("21(I3,2X)"), 2, std::to_string(n));
-  return wide;
-}
-
 // Response-data table of one condition: the cases without a result for the
 // other condition, in the order of the user's scale.
 void response_table(State& st, int unit, int c) {
@@ -88,7 +77,9 @@ void response_table(State& st, int unit, int c) {
 }
 
 // One joint matrix of paired counts: m is vv or ww, sum the marginal counts
-// (sumn or sums), total the three case counts (emn or ems).
+// (sumn or sums), total the three case counts (emn or ems).  A row holds 21
+// count fields; with 20 or more categories and the "In" column the row total
+// goes on a line of its own after an empty line.
 void joint_matrix(State& st, int unit, const std::string& inputtype, const char* truth,
                   const Mat<int, 22, 22>& m, const Mat<int, 2, 22>& sum,
                   const Vec<double, 3>& total, const std::string catorat[2]) {
@@ -111,18 +102,18 @@ void joint_matrix(State& st, int unit, const std::string& inputtype, const char*
     textio::Values row{st.blk1.ksn(2) == 1 ? j : jopp};
     for (int i = 1; i <= kat(1) + indcrv; ++i) row.push_back(m(jopp, i));
     row.push_back(sum(2, jopp));
-    textio::write(st, unit, row_layout("(7X,I2,4X,21(I3,2X),/)", int(row.size()) - 1), row);
+    textio::write(st, unit, "(7X,I2,4X,21(I3,2X),/)", row);
   }
   if (indcrv == 1) {
     textio::Values row{"In"};
     for (int i = 1; i <= kat(1) + 1; ++i) row.push_back(m(kat(2) + 1, i));
     row.push_back(sum(2, kat(2) + 1));
-    textio::write(st, unit, row_layout("(8X,A,3X,21(I3,2X),/)", int(row.size()) - 1), row);
+    textio::write(st, unit, "(8X,A,3X,21(I3,2X),/)", row);
   }
   textio::Values foot;
   for (int i = 1; i <= kat(1) + indcrv; ++i) foot.push_back(sum(1, i));
   foot.push_back(int(total(1) + total(2) + total(3)));
-  textio::write(st, unit, row_layout("(/,6X,'sum 1',2X,21(I3,2X),/)", int(foot.size())), foot);
+  textio::write(st, unit, "(/,6X,'sum 1',2X,21(I3,2X),/)", foot);
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ TEST(Outrsl, ValidityWarningsForPartiallyPairedData) {
   }
 }
 
-TEST(Outrsl, TwoConditionsOfTwentyOneCategoriesKeepEachBoundRowOnOneLine) {
+TEST(Outrsl, TwoConditionsOfTwentyOneCategoriesContinueTheLastBoundRow) {
   ReportState rs;
   two_conditions(rs, "FNFDNM21DNM21");
   State& st = rs.st;
@@ -373,10 +373,13 @@ TEST(Outrsl, TwoConditionsOfTwentyOneCategoriesKeepEachBoundRowOnOneLine) {
   outrsl(st);
   const auto lines = lines_of(rs.out());
   int rows = 0;
-  for (const auto& l : lines) {
-    if (l.rfind("     zy(20)", 0) == 0) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind("     zy(20)", 0) == 0) {
       ++rows;
-      EXPECT_EQ(l.size(), 11u + 46 * 8 - 1);  // 46 fields of F7.4 and 1X, the last 1X not written
+      // 45 fields of F7.4 and 1X on the row (the last 1X not written); the
+      // 46th entry, the variance, starts the next line.
+      EXPECT_EQ(lines[i].size(), 11u + 45 * 8 - 1);
+      EXPECT_EQ(lines[i + 1], rows == 1 ? " 0.0400" : " 1.0000");
     }
   }
   EXPECT_EQ(rows, 2);  // covariance and correlation

@@ -132,6 +132,44 @@ TEST(Headln, PartiallyPairedHeadingWithTheJointMatrices) {
   }
 }
 
+// Twenty categories of condition 1 with the "In" column: a row of 21 counts
+// and its total is more than the 21 fields of the row, so the total goes on
+// a line of its own after an empty line.
+TEST(Headln, TwentyCategoriesWithTheInColumnPutTheRowTotalOnItsOwnLine) {
+  ReportState rs;
+  textio::FixedClock clock(2006, 12, 5, 9, 7, 3);
+  partially_paired(rs, clock);
+  State& st = rs.st;
+  rs.set_prefs("FNFDNM20DNM03");
+  st.blk1.kat = {{20, 3}};
+  st.blk1.nn = {{21, 4}};
+  st.blk1.ksn = {{20, 3}};
+  for (int j = 1; j <= 4; ++j)
+    for (int i = 1; i <= 21; ++i) {
+      st.blk1.vv(j, i) = i;
+      st.blk1.ww(j, i) = i + 1;
+    }
+  for (int i = 1; i <= 21; ++i) st.blk2.sumn(1, i) = 4 * i;
+  for (int j = 1; j <= 4; ++j) st.blk2.sumn(2, j) = 231;
+  headln(st);
+  // Fields of I3 joined by 2X.
+  auto fields = [](int scale) {
+    std::string f;
+    for (int i = 1; i <= 21; ++i) {
+      const std::string n = std::to_string(scale * i);
+      f += (i > 1 ? "  " : "") + std::string(3 - n.size(), ' ') + n;
+    }
+    return f;
+  };
+  const std::string out = rs.out();
+  // Rows 3 (top) and "In", each followed by its total on a line of its own.
+  EXPECT_NE(out.find("\r\n        3    " + fields(1) + "\r\n\r\n231\r\n        2    "),
+            std::string::npos);
+  EXPECT_NE(out.find("\r\n        In   " + fields(1) + "\r\n\r\n231\r\n\r\n      sum 1  " + fields(4) +
+                     "\r\n\r\n 52\r\n"),
+            std::string::npos);
+}
+
 struct NameCase {
   const char* infname;
   const char* line;
