@@ -174,6 +174,15 @@ void readhl(State& st, Str<80>& ititle, int& iend) {
 
 namespace {
 
+// A total or a count that is not a number: two empty lines, the message and
+// one empty line; the same line is then asked for again.
+void invalid_integer(State& st) {
+  textio::write_free(st, 6, {});
+  textio::write_free(st, 6, {});
+  textio::write_free(st, 6, {"   --- Invalid entry; must be an INTEGER ---"});
+  textio::write_free(st, 6, {});
+}
+
 // Result of reading one group of one condition.
 enum class GroupRead { Done, EndOfFile, BadCategories };
 
@@ -219,10 +228,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
       }
       textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
       if (ierr != 0) {
-        textio::write_free(st, 6, {});
-        textio::write_free(st, 6, {});
-        textio::write_free(st, 6, {"   --- Invalid entry; must be an INTEGER ---"});
-        textio::write_free(st, 6, {});
+        invalid_integer(st);
         continue;
       }
       total = trunc_int(rnum);
@@ -254,10 +260,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
         }
         textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
         if (ierr != 0) {
-          textio::write_free(st, 6, {});
-          textio::write_free(st, 6, {});
-          textio::write_free(st, 6, {"   --- Invalid entry; must be an INTEGER ---"});
-          textio::write_free(st, 6, {});
+          invalid_integer(st);
           again = true;
           break;
         }

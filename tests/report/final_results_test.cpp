@@ -14,14 +14,9 @@ namespace talven::report {
 namespace {
 
 using testing::count_of;
+using testing::joined;
 using testing::lines_of;
 using testing::ReportState;
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
 
 // One condition of three categories with a small covariance matrix.
 void one_condition_kat3(ReportState& rs) {

@@ -14,14 +14,9 @@ namespace talven::report {
 namespace {
 
 using testing::count_of;
+using testing::joined;
 using testing::lines_of;
 using testing::ReportState;
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
 
 // Two partially paired conditions: 3 rating categories and a continuous
 // condition of 2 categories rated in the opposite direction.

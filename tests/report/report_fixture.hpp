@@ -32,6 +32,13 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// The lines again as one text, each ended by CR LF.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
 inline int count_of(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
