@@ -5,9 +5,9 @@
 // left into the word buffer.  A word is then converted to a number, counting
 // its decimals, or its first letter is raised and checked against the two
 // letters a question allows.
-#include <cstdint>
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,8 +20,7 @@ namespace talven::textio {
 namespace {
 
 constexpr int kColumns = 80;       // columns of a line
-constexpr int kWindow = 12;        // columns read by the (1X,G12.5E2) conversion
-constexpr int kImpliedDecimals = 5;  // the d of G12.5 when the field has no point
+constexpr int kMaxEchoDecimals = 6;  // decimals of the widest echo layout (F14.6)
 
 bool is_gap(char c) { return c == ' ' || c == '\t'; }
 
@@ -44,56 +43,6 @@ bool fetch(State& st, int unit, std::string& text) {
       return false;
   }
   drop_cr(text);
-  return true;
-}
-
-// Read a real from a field the way a G12.5 edit descriptor reads it: blanks
-// count for nothing; an optional sign, digits with at most one decimal point,
-// an optional exponent (E or e, an optional sign and at least one digit).  A
-// field without a point has five implied decimals.  False when the field is
-// not of this form or the value is not finite.
-bool read_g(std::string_view field, double& value) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ') s.push_back(c);
-  size_t i = 0;
-  std::string sign;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) sign = s[i++];
-  std::string mant;
-  bool point = false;
-  long after_point = 0;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
-      mant.push_back(c);
-      if (point) ++after_point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (mant.empty()) return false;
-  long expo = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    size_t first = i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-      if (expo < 100000) expo = expo * 10 + (s[i] - '0');
-    if (i == first) return false;
-    if (neg) expo = -expo;
-  }
-  if (i != s.size()) return false;
-  long scale = expo - (point ? after_point : kImpliedDecimals);
-  std::string text = sign + mant + "e" + std::to_string(scale);
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == nullptr || *end != '\0') return false;
-  if (!std::isfinite(v)) return false;  // overflow
-  value = v;
   return true;
 }
 
@@ -144,17 +93,11 @@ int igtrslt(State& st, int& length) {
   return notget;
 }
 
-// The word is put into a working text behind one blank, a decimal point is
-// supplied where the word has none (so that "12" reads as 12, not as 12 with
-// implied decimals), and the first 12 columns after the blank are read as a
-// G12.5 field.  The decimals counted are the characters after a point the
-// word itself holds.
-// The common shape of a number in a case line — an optional sign, digits and
-// at most one point, at most 11 characters and 15 digits — converted without
-// the working text.  Such a word lies wholly inside the conversion window, and
-// its value is the integer of its digits divided by a power of ten: both are
-// exact doubles, so the one division rounds correctly, exactly as the general
-// conversion does.  Returns false for any other word.
+// The common shape of a number in a case line -- an optional sign, digits and
+// at most one point, at most 11 characters and 15 digits -- converted
+// directly.  Its value is the integer of its digits divided by a power of
+// ten: both are exact doubles, so the one division rounds correctly, exactly
+// as the general conversion does.  Returns false for any other word.
 static bool tonum_plain(std::string_view word, double& rnum, int& maxd) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
   if (word.empty() || word.size() > 11) return false;
@@ -186,46 +129,79 @@ static bool tonum_plain(std::string_view word, double& rnum, int& maxd) {
   return true;
 }
 
+// A number word is an optional sign, digits with at most one decimal point
+// (at least one digit), and an optional exponent: E or e, an optional sign
+// and at least one digit.  The whole word must have this form; a word
+// without a point is a whole number ("12" is 12).  The word is converted
+// whole, whatever its length, and correctly rounded (std::from_chars); a
+// value beyond the range of a double is not a number.
+//
+// Decimals counted: a word of up to 11 characters counts the characters
+// after its point when it has no exponent, and none when it has one.  A
+// longer word (as written by other programs, such as 1.826463485055099145e+00)
+// counts the decimals its value is written to -- the digits after the point
+// less the exponent -- at most kMaxEchoDecimals, the most that the echo and
+// the critical-value layouts show.
 void tonum(std::string_view word, double& rnum, int& ierr, int& maxd) {
   if (tonum_plain(word, rnum, maxd)) {
     ierr = 0;
     return;
   }
-  const int len = int(word.size());
   rnum = 0;
-  int ndec = 0;
-  // Columns 1 .. len + 3: the blank, the word, room for a supplied point.
-  std::string wt(size_t(std::max(kColumns, len + 3)), ' ');
-  auto col = [&](int c) -> char& { return wt[size_t(c - 1)]; };
-  for (int k = 1; k <= len; ++k) col(k + 1) = word[size_t(k - 1)];
-
-  size_t e = wt.find('e');
-  if (e == std::string::npos) e = wt.find('E');
-  size_t p = wt.find('.');
-  const bool has_exp = e != std::string::npos;
-  const bool has_point = p != std::string::npos;
-  if (!has_point && !has_exp) {
-    col(len + 2) = '.';
-  } else if (has_exp && !has_point) {
-    // The point goes just before the exponent letter.  Such a word has no
-    // decimals written: its count stays 0.
-    wt.insert(e, 1, '.');
-  } else if (has_point && !has_exp) {
-    ndec = len + 1 - int(p + 1);
+  ierr = 1;
+  const size_t n = word.size();
+  size_t i = 0;
+  if (i < n && (word[i] == '+' || word[i] == '-')) ++i;
+  const size_t body = i;  // from_chars takes a minus sign but not a plus
+  long digits = 0, after = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      if (point) ++after;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
   }
+  if (digits == 0) return;
+  bool has_exp = false;
+  long expo = 0;
+  if (i < n && (word[i] == 'e' || word[i] == 'E')) {
+    has_exp = true;
+    ++i;
+    bool neg = false;
+    if (i < n && (word[i] == '+' || word[i] == '-')) neg = word[i++] == '-';
+    const size_t first = i;
+    for (; i < n && word[i] >= '0' && word[i] <= '9'; ++i)
+      if (expo < 100000) expo = expo * 10 + (word[i] - '0');
+    if (i == first) return;
+    if (neg) expo = -expo;
+  }
+  if (i != n) return;
 
+  const char* from = word.data() + (word[0] == '+' ? body : 0);
+  const char* to = word.data() + n;
   double value = 0;
-  if (!read_g(std::string_view(wt).substr(1, kWindow), value)) {
-    ierr = 1;
+  const auto res = std::from_chars(from, to, value, std::chars_format::general);
+  if (res.ptr != to) return;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: too large is not a number; too small
+    // rounds to zero or a subnormal value, as strtod gives it.
+    const std::string text(from, to);
+    value = std::strtod(text.c_str(), nullptr);
+  } else if (res.ec != std::errc()) {
     return;
   }
-  // The first character that is neither blank nor point must be a sign or a
-  // digit (a character from '+' to '9').
-  int c = 1;
-  while (c <= kColumns && (col(c) == ' ' || col(c) == '.')) ++c;
-  if (c > kColumns || col(c) < '+' || col(c) > '9') {
-    ierr = 1;
-    return;
+  if (!std::isfinite(value)) return;
+
+  int ndec = 0;
+  if (n <= 11) {
+    if (point && !has_exp) ndec = int(after);
+  } else {
+    ndec = int(std::clamp<long>(after - expo, 0, kMaxEchoDecimals));
   }
   rnum = value;
   ierr = 0;

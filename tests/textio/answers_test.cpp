@@ -2,6 +2,7 @@
 // upper-case letters and two-letter questions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,12 +196,37 @@ TEST(Tonum, ConvertsWordsAndCountsDecimals) {
       {"-3.75", 1, 0, -3.75, 2},
       {"7", 2, 0, 7, 2},              // maxd is never lowered
       {"2.25", 3, 0, 2.25, 3},
-      {"12345678901", 0, 0, 12345678901.0, 0},   // up to 11 characters: whole
-      {"123456789012", 0, 0, 1234567.89012, 0},  // 12: no point in the window
-      {"1234567890123", 0, 0, 1234567.89012, 0}, // 13: five implied decimals
+      {"12345678901", 0, 0, 12345678901.0, 0},   // up to 11 characters
+      // Longer words are converted whole; their decimals are those their
+      // value is written to (digits after the point less the exponent), at
+      // most 6, the widest echo layout.
+      {"123456789012", 0, 0, 123456789012.0, 0},
+      {"1234567890123", 0, 0, 1234567890123.0, 0},
       {"12345678901.", 0, 0, 12345678901.0, 0},
-      {"1.23456789012", 0, 0, 1.2345678901, 11},  // only 12 columns are read
-      {"123456789012.5", 0, 0, 1234567.89012, 1},
+      {"1.23456789012", 0, 0, 1.23456789012, 6},
+      {"123456789012.5", 0, 0, 123456789012.5, 1},
+      {"1.826463485055099145e+00", 0, 0, 1.826463485055099145, 6},  // numpy's %.18e
+      {"1.2345678e-05", 0, 0, 1.2345678e-05, 6},
+      {"-6.826780e-03", 0, 0, -6.826780e-03, 6},
+      {"1.500000000e+08", 0, 0, 1.5e8, 1},
+      {"1.5000000000e+10", 0, 0, 1.5e10, 0},
+      {"+2.50000000000E+00", 0, 0, 2.5, 6},
+      {"-1.0000000000e-300", 0, 0, -1e-300, 6},
+      {"4.9406564584124654e-324", 0, 0, 4.9406564584124654e-324, 6},  // subnormal
+      {"1.0000000000e-400", 0, 0, 0.0, 6},  // rounds to zero
+      {"1e-400", 0, 0, 0.0, 0},
+      {"123456789012abc", 0, 1, 0, 0},  // the whole word must be a number
+      {"1.2345678901e+400", 0, 1, 0, 0},  // overflow
+      {"-+1.50000000000", 0, 1, 0, 0},
+      {"+-1.50000000000", 0, 1, 0, 0},
+      {"1.5000000000ee3", 0, 1, 0, 0},
+      {"1.50000000000d3", 0, 1, 0, 0},
+      {"0x1p3", 0, 1, 0, 0},
+      {"inf", 0, 1, 0, 0},
+      {"nan", 0, 1, 0, 0},
+      {"infinity", 0, 1, 0, 0},
+      {".5e3", 0, 0, 500, 0},
+      {"+.5e-1", 0, 0, 0.05, 0},
       // Not numbers: ierr = 1, maxd unchanged.
       {"abc", 2, 1, 0, 2},
       {"e5", 2, 1, 0, 2},
@@ -256,12 +282,41 @@ TEST(Tonum, PlainNumbersAreCorrectlyRounded) {
   }
 }
 
+// Words written by other programs (printf's %e and %g, numpy's savetxt) of
+// values of every magnitude, with 1 to 20 significant digits: each reads as
+// the correctly rounded value of the whole word, bit for bit.
+TEST(Tonum, LongWordsOfEveryMagnitudeAreConvertedWhole) {
+  std::mt19937_64 gen(1213);
+  std::uniform_real_distribution<double> mant(1.0, 10.0);
+  std::uniform_int_distribution<int> expo(-307, 307), digits(1, 20), form(0, 2);
+  for (int n = 0; n < 20000; ++n) {
+    const double v = (gen() % 2 ? -1.0 : 1.0) * mant(gen) * std::pow(10.0, expo(gen));
+    char buf[64];
+    const int d = digits(gen);
+    switch (form(gen)) {
+      case 0: std::snprintf(buf, sizeof buf, "%.*e", d, v); break;
+      case 1: std::snprintf(buf, sizeof buf, "%.*E", d, v); break;
+      default: std::snprintf(buf, sizeof buf, "%.*g", d, v); break;
+    }
+    double rnum = -99;
+    int ierr = -1, maxd = 0;
+    tonum(buf, rnum, ierr, maxd);
+    ASSERT_EQ(ierr, 0) << buf;
+    const double expect = std::strtod(buf, nullptr);
+    ASSERT_EQ(std::memcmp(&rnum, &expect, sizeof rnum), 0) << buf << " gave " << rnum;
+    ASSERT_GE(maxd, 0) << buf;
+    if (std::strlen(buf) > 11) {
+      ASSERT_LE(maxd, 6) << buf;
+    }
+  }
+}
+
 TEST(Tonum, ReadsTheWordBuffer) {
   auto st = std::make_unique<State>();
   const NumCase cases[] = {
       {"0.25", 0, 0, 0.25, 2},
       {"x", 1, 1, 0, 1},
-      {std::string(80, '1'), 0, 0, 1111111.11111, 0},  // an 80-column word
+      {std::string(80, '1'), 0, 0, std::strtod(std::string(80, '1').c_str(), nullptr), 0},  // an 80-column word
   };
   for (const NumCase& c : cases) {
     set_line(*st, c.word);
