@@ -6,7 +6,9 @@
 // the covariance matrix of (a1, b1, a2, b2) (Metz, Wang and Kronman 1984;
 // Metz and Kronman 1980 for the bivariate chi-square test of (a, b)).  The
 // TPF test compares the two fitted curves at one false-positive fraction on
-// the probit scale (McNeil and Hanley 1984).
+// the probit scale (McNeil and Hanley 1984); the interval of the difference
+// of the two TPFs themselves follows from the same covariances by the delta
+// method.
 #include <cmath>
 
 #include "estimation/scoring.hpp"
@@ -94,16 +96,18 @@ void test(State& st) {
     b8.tplevl = two_tailed(p);
     b8.tps = s;
     b8.tpeta = ((a2 - a1) - (b2 - b1) * z) / 2.0;
-    // Half-width of the interval: 1.96 standard errors times the normal
-    // density at tpeta, held in single precision.
+    // The 95% interval of TPF(2) - TPF(1) = Phi(-ytpfy) - Phi(-xtpfx) by the
+    // delta method: each TPF's deviate has the variance vtpx or vtpy, the two
+    // the covariance covtp, and the derivative of Phi(-x) with respect to -x
+    // is the normal density phi(x).
     constexpr double k196 = double(1.96f);
-    const float tpci =
-        float(k196 * b8.tps * xexp(-b8.tpeta * b8.tpeta / 2.0) / std::sqrt(6.283185308));
-    double tpf1 = 0, tpf2 = 0;
-    numeric::ndtr(xtpfx, tpf1, d);
-    numeric::ndtr(ytpfy, tpf2, d);
-    b8.tpup = (tpf1 - tpf2) + double(tpci);
-    b8.tplow = (tpf1 - tpf2) - double(tpci);
+    double tpf1 = 0, tpf2 = 0, den1 = 0, den2 = 0;
+    numeric::ndtr(xtpfx, tpf1, den1);
+    numeric::ndtr(ytpfy, tpf2, den2);
+    const double vdiff = den1 * den1 * vtpx + den2 * den2 * vtpy - 2.0 * den1 * den2 * covtp;
+    const double tpci = k196 * std::sqrt(vdiff);
+    b8.tpup = (tpf1 - tpf2) + tpci;
+    b8.tplow = (tpf1 - tpf2) - tpci;
   } else {
     // Bivariate chi-square test of (a1, b1) = (a2, b2), 2 degrees of freedom.
     const double da = a1 - a2, db = b1 - b2;

@@ -116,13 +116,25 @@ TEST_P(TwoConditions, AreasAndTheChosenTestFollowTheDeltaMethod) {
     EXPECT_NEAR(b8.tps, std::sqrt(s2), 1e-12);
     const double p = Phi(stat);
     EXPECT_NEAR(b8.tplevl, p < 0.5 ? 2 * p : 2 * (1 - p), 2e-6);
-    // The interval of TPF(2) - TPF(1), half-width in single precision.
-    const double eta = ((k.a2 - k.a1) - (k.b2 - k.b1) * z) / 2;
-    const double half = 1.96 * std::sqrt(s2) * std::exp(-eta * eta / 2) / std::sqrt(2 * M_PI);
-    const double mid = Phi(x1) - Phi(x2);
-    EXPECT_NEAR(b8.tpup, mid + half, 1e-6);
-    EXPECT_NEAR(b8.tplow, mid - half, 1e-6);
-    EXPECT_NEAR((b8.tpup - b8.tplow) / 2, double(float((b8.tpup - b8.tplow) / 2)), 1e-7);
+    // The interval of TPF(2) - TPF(1), TPF(k) = Phi(a_k - z b_k): the delta
+    // method with the gradient of the difference by central differences.
+    auto diff = [&](const double p[4]) { return Phi(p[2] - z * p[3]) - Phi(p[0] - z * p[1]); };
+    const double est[4] = {k.a1, k.b1, k.a2, k.b2};
+    double gd[4];
+    for (int i = 0; i < 4; ++i) {
+      double up[4], dn[4];
+      for (int j = 0; j < 4; ++j) up[j] = dn[j] = est[j];
+      up[i] += 1e-5;
+      dn[i] -= 1e-5;
+      gd[i] = (diff(up) - diff(dn)) / 2e-5;
+    }
+    double vd = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) vd += gd[i] * gd[j] * V(i + 1, j + 1);
+    const double half = 1.96 * std::sqrt(vd);
+    const double mid = diff(est);
+    EXPECT_NEAR(b8.tpup, mid + half, 2e-6);
+    EXPECT_NEAR(b8.tplow, mid - half, 2e-6);
   }
 }
 
