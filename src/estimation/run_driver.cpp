@@ -65,8 +65,13 @@ void bvest2(State& st) {
   auto& ctn4 = st.est.scoring.ctn4;
   auto& vcov = st.est.scoring.blk4.vcov;
 
-  const bool univariate =
-      st.tstor.itests == 1 || st.blkind.indcrv != st.blkind.overl;
+  const bool univariate = !report::correlations_estimated(st);
+  // Conditions fitted each by itself have no correlations: none is carried
+  // over from an earlier analysis.
+  if (univariate) {
+    blk7.r = 0;
+    blk7.rho = 0;
+  }
 
   // Working cutoffs of each condition (initial, then fitted) and the
   // covariance matrix of the separate fit of the condition just fitted.

@@ -31,6 +31,10 @@ std::vector<Warning> validity_warnings(const State& st) {
   std::vector<Warning> out;
   const auto& emn = st.blk2.emn;
   const auto& ems = st.blk2.ems;
+  // The table judges the test of partially-paired data only; an analysis
+  // whose conditions were fitted separately (unpaired, or paired cases in one
+  // group only) has no correlations for it to judge.
+  if (!(correlations_estimated(st) && st.blkind.overl == 1)) return out;
   if (!((emn(1) > 0 || ems(1) > 0) &&
         ((emn(2) != emn(3) && ems(2) != ems(3)) || emn(2) > 0 || ems(2) > 0)))
     return out;
@@ -321,7 +325,8 @@ void outrsl(State& st) {
                   "F7.4,')',:,12X,'(',F7.4,',',F7.4,')')",
                   iaz);
 
-    if (itests != 1 && st.blk2.emn(1) + st.blk2.ems(1) != 0) {
+    // Only correlations that this analysis estimated are shown.
+    if (itests != 1 && st.blk2.emn(1) + st.blk2.ems(1) != 0 && correlations_estimated(st)) {
       textio::write(st, unit, "(/,/,1X,'Inter-Condition Decision Variable Correlation Estimates:')",
                     {});
       textio::write(st, unit,

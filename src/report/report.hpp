@@ -68,6 +68,15 @@ void outini(State& st, double ax, double bx, double ay, double by, double r, dou
 
 // --- Final results ------------------------------------------------------
 
+// True when the analysis fits the bivariate binormal model, and so
+// estimates the correlations Rn and Rs: two conditions whose cases are all
+// paired, or partially paired (some cases paired, some not, within a
+// group).  Unpaired conditions, and paired cases in one group with unpaired
+// cases in the other, are fitted each by itself.
+inline bool correlations_estimated(const State& st) {
+  return st.tstor.itests >= 2 && st.blkind.indcrv == st.blkind.overl;
+}
+
 // The final results report: validity warnings, estimates, areas, bounds,
 // standard errors, confidence intervals, correlations, the test, and in Full
 // detail the covariance and correlation matrices.

@@ -364,7 +364,12 @@ int main(State& st) {
         for (int inx = 1; inx <= nconds; ++inx) {
           char type = prefs(5 * inx - 1);
           if (type == 'C' || type == 'c') {
-            prep::trarea(st, mn, ms, st.actn, st.actsn, inx);
+            // The condition's own cases: paired ones and those with its value
+            // only (paired negatives with unpaired positives still have both
+            // groups).
+            const int mc = int(blk2.emn(1) + blk2.emn(inx + 1));
+            const int sc = int(blk2.ems(1) + blk2.ems(inx + 1));
+            prep::trarea(st, mc, sc, st.actn, st.actsn, inx);
           } else {
             prep::trarea(st, 0, 0, st.actn, st.actsn, inx);
           }

@@ -197,8 +197,10 @@ TEST(Bvest2, OneConditionIsFittedAndReported) {
   expect_maximum(st, 1, kFive);
   EXPECT_EQ(st.blk7.ut(1, 1), 0);
   EXPECT_EQ(st.blk7.ut(1, 6), 0);
-  EXPECT_EQ(st.blk7.r, 0.25);
-  EXPECT_EQ(st.blk7.rho, -0.5);
+  // No correlation is estimated: the values left by an earlier analysis
+  // are cleared, not carried into this one.
+  EXPECT_EQ(st.blk7.r, 0);
+  EXPECT_EQ(st.blk7.rho, 0);
   EXPECT_EQ(st.est.scoring.ctn4.lstat, 0);
   EXPECT_GE(st.est.scoring.ctn4.iter, 2);
   EXPECT_LE(st.est.scoring.ctn4.iter, 101);
@@ -268,8 +270,8 @@ TEST(Bvest2, TwoUnpairedConditionsAreFittedSeparately) {
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(st.blk7.ut(2, j), two.st->blk7.ut(1, j));
     EXPECT_EQ(st.est.scoring.ctn4.iter,
               (one.st->est.scoring.ctn4.iter + two.st->est.scoring.ctn4.iter) / 2);
-    EXPECT_EQ(st.blk7.r, 0.125);
-    EXPECT_EQ(st.blk7.rho, 0.375);
+    EXPECT_EQ(st.blk7.r, 0);  // not estimated; the earlier values are cleared
+    EXPECT_EQ(st.blk7.rho, 0);
 
     // Slots: a1 b1 a2 b2 rho r, cutoffs of condition 1 (7..10), of
     // condition 2 (11..13).

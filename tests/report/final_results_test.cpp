@@ -353,6 +353,44 @@ TEST(Outrsl, ValidityWarningsForPartiallyPairedData) {
   }
 }
 
+// Paired cases in one group only, with unpaired cases in the other: the
+// conditions are fitted each by itself (indcrv = 1, overl = 0), so there are
+// no correlations to show and no partially-paired test to warn about, even
+// when r and rho hold values of an earlier analysis.  A partially-paired
+// analysis with the same counts shows both.
+TEST(Outrsl, CorrelationsAndWarningsOnlyWhenTheBivariateModelWasFitted) {
+  struct Case {
+    const char* what;
+    double emn1, emn2, emn3, ems1, ems2, ems3;
+    int overl;
+    bool shown;
+  } cases[] = {
+      {"paired negatives, unpaired positives", 30, 0, 0, 0, 20, 20, 0, false},
+      {"unpaired negatives, paired positives", 0, 18, 18, 22, 0, 0, 0, false},
+      {"partially paired negatives", 30, 0, 0, 0, 20, 20, 1, true},
+  };
+  for (const auto& c : cases) {
+    ReportState rs;
+    two_conditions(rs, "CNFDNM03DNM03");
+    State& st = rs.st;
+    st.blk1.tcode = 2;
+    st.blkind.indcrv = 1;
+    st.blkind.overl = c.overl;
+    st.blk2.emn = {{c.emn1, c.emn2, c.emn3}};
+    st.blk2.ems = {{c.ems1, c.ems2, c.ems3}};
+    st.blk8.az = {{0.97, 0.9}};
+    st.blk7.r = 0.5586;  // left by an earlier analysis
+    st.blk7.rho = 0.9;
+    outrsl(st);
+    const std::string out = rs.out();
+    const int n = c.shown ? 1 : 0;
+    EXPECT_EQ(count_of(out, "Inter-Condition Decision Variable Correlation Estimates:"), n) << c.what;
+    EXPECT_EQ(count_of(out, "For Actually-Negative Cases (Rn) =  0.5586"), n) << c.what;
+    EXPECT_EQ(count_of(out, "Correlation of Area(1) and Area(2)"), n) << c.what;
+    EXPECT_EQ(count_of(out, "WARNING: The statistical test may produce"), c.shown ? 1 : 0) << c.what;
+  }
+}
+
 TEST(Outrsl, TwoConditionsOfTwentyOneCategoriesContinueTheLastBoundRow) {
   ReportState rs;
   two_conditions(rs, "FNFDNM21DNM21");
