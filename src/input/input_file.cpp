@@ -370,8 +370,11 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
           break;
         }
         // The decimals of the selected data sets; of every data set when all
-        // pairs are analysed in turn, since each is then a condition.
-        if (i == s1 || i == s2 || st.prf.all == 1) st.deciml.maxdec(i) = maxd;
+        // pairs are analysed in turn, since each is then a condition.  The
+        // positive group never lowers what the negative group counted: each
+        // data set keeps the larger count of its two groups.
+        if (i == s1 || i == s2 || st.prf.all == 1)
+          st.deciml.maxdec(i) = std::max(st.deciml.maxdec(i), maxd);
         if (writing) field = textio::format_text("(1X,G12.5E2)", {rnum});
         f1(i, cnt) = rnum;
       }

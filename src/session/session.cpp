@@ -171,6 +171,9 @@ int main(State& st) {
           blk2.ems(i) = 0;
         }
         st.errs.rderr = 0;
+        // Decimals of this input's values only; the first value of an old
+        // continuous file (read next) counts too.
+        for (int i = 1; i <= 5; ++i) st.deciml.maxdec(i) = 0;
         tstor.itests = 1;
         tstor.tindx(1) = 1;
         tstor.tindx(2) = 1;
@@ -280,8 +283,6 @@ int main(State& st) {
 
         if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
 
-        st.deciml.maxdec(1) = 0;
-        st.deciml.maxdec(2) = 0;
         input::readin(st, 1, mn, st.actn);
         if (io.nin == kKeyboard) {
           say(st, {"**** end of actually-negative cases ****"});

@@ -90,6 +90,30 @@ TEST(InputFile, ExampleFileCountsDecimalsAndPairing) {
   EXPECT_NE(r.out().find(" 1. Test A"), std::string::npos);
 }
 
+// The echo's decimals of each data set are the larger count of its two
+// groups: whole-number positives do not print negatives 0.25 0.75 1.5 as
+// 0. 1. 2.  Each group keeps its running maximum over the line's data sets.
+TEST(InputFile, DecimalsAreTheLargerCountOfBothGroups) {
+  struct Case {
+    const char* what;
+    const char* data;
+    int maxdec1, maxdec2;
+  } cases[] = {
+      {"negatives have more decimals", "0.25 1\n0.75 2\n1.5 3\n*\n4 5\n6 7\n*\n", 2, 2},
+      {"positives have more decimals", "1 2\n3 4\n*\n4.125 5\n6 7\n*\n", 3, 3},
+      {"the running maximum after each word", "1 2.5\n*\n4 5\n*\n", 0, 1},
+      {"no decimals", "1 2\n*\n4 5\n*\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.input_file(std::string("Decimals\nVEN\n\"A\" \"B\"\nCLL CLL\n") + c.data);
+    read_head(r, 1, 2);
+    read_lists(r);
+    EXPECT_EQ(r.st.deciml.maxdec(1), c.maxdec1) << c.what;
+    EXPECT_EQ(r.st.deciml.maxdec(2), c.maxdec2) << c.what;
+  }
+}
+
 struct DescCase {
   const char* name;
   const char* line;      // the description line ("" for none: end of file)
