@@ -12,7 +12,9 @@
 // TABs.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/state.hpp"
 
@@ -85,8 +87,25 @@ void new_line_end(State& st);
 // A line of its own: `text` blank-padded to 80 characters.
 void new_padded_line(State& st, std::string_view text);
 // The first value of a converted old continuous file: (1X,G12.6E2) of the
-// value, blank-padded to 80 characters (also left in st.desbuff).
+// value (or the exact text of new_value_field), blank-padded to 80
+// characters (also left in st.desbuff).
 void new_first_value(State& st, double value);
+// The text of a value in a new input file: the field written by `layout`
+// ("(1X,G12.5E2)" for a case value) when it reads back as exactly `value`,
+// otherwise a blank and the shortest text that does.
+std::string new_value_field(double value, std::string_view layout);
+// The shortest text that reads back as exactly `value`, its exponent (if
+// any) without plus sign or leading zeros: 0.1, 100.0024, 1e300, 1.5e-7.
+std::string shortest_text(double value);
+// A case line of a new input file (without its line end): each data set's
+// field followed by a TAB, then the comment `rest` (the line after its last
+// value, from the delimiter that follows it) in 64 - 13n columns, or whole
+// when it is longer.  When the fields would pass column 80 (long values of
+// four or five data sets), each value is written as the shorter of its
+// field and its word as typed or read (`words`), so that the line still
+// reads back.
+std::string new_case_line(const std::vector<std::string>& fields,
+                          const std::vector<std::string>& words, std::string_view rest);
 // Close the completed new file and mark it closed (nnew = 6).
 void new_close(State& st);
 

@@ -314,6 +314,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   indcat(1) = indcat(2) = 0;
   int maxd = 0;           // running maximum of decimals in this group
   int prompt = cnt;
+  std::vector<std::string> fields, words;  // a case line's fields for a new file
 
   // The cases stored before this call (the first value of an old-form file)
   // were read first.
@@ -341,6 +342,10 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
     Vec<bool, 5> missing;
     missing.fill(false);
     outbuff = "";
+    if (writing) {
+      fields.clear();
+      words.clear();
+    }
     bool group_end = false, bad = false;
     for (int i = 1; i <= ntests; ++i) {
       int notget = 0, length = 0;
@@ -375,14 +380,16 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         // data set keeps the larger count of its two groups.
         if (i == s1 || i == s2 || st.prf.all == 1)
           st.deciml.maxdec(i) = std::max(st.deciml.maxdec(i), maxd);
-        if (writing) field = textio::format_text("(1X,G12.5E2)", {rnum});
+        // The field reads back as exactly this value.
+        if (writing) field = new_value_field(rnum, "(1X,G12.5E2)");
         f1(i, cnt) = rnum;
       }
       // The text of the case line is needed only for a new input file;
       // editing every value of a long list would dominate the reading.
       if (writing) {
-        field.resize(13, ' ');
-        for (int k = 0; k < 13; ++k) outbuff(13 * (i - 1) + k + 1) = field[size_t(k)];
+        if (field.size() < 13) field.resize(13, ' ');
+        fields.push_back(field);
+        words.push_back(textio::word(st, length));
       }
     }
     if (group_end) break;
@@ -416,13 +423,8 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
     ++prompt;
 
     if (writing) {
-      std::string text;
-      for (int i = 1; i <= ntests; ++i) {
-        for (int k = 1; k <= 13; ++k) text += outbuff(13 * (i - 1) + k);
-        text += '\t';
-      }
-      const int ncom = 64 - 13 * ntests;
-      if (ncom > 0) text.append(st.pass.line.data(), size_t(ncom));
+      std::string text = new_case_line(fields, words, std::string_view(st.pass.line.data(), 80));
+      outbuff = text;
       text += "\r\n";
       new_raw(st, text);
     }

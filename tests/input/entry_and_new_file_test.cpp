@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "input/input.hpp"
 #include "rig.hpp"
 #include "session/keyboard_entry.hpp"
+#include "textio/answers.hpp"
 #include "textio/format.hpp"
 
 namespace talven {
@@ -453,12 +457,177 @@ TEST(NewFile, TypedListsReadBackToTheSameValues) {
     }
     for (int s = 1; s <= n; ++s) {
       for (int i = 1; i <= tn; ++i)
-        EXPECT_NEAR(b.st.actn(s, i), r.st.actn(s, i), 5e-5 * std::fabs(r.st.actn(s, i)))
-            << c.name << " negative " << s << "," << i;
+        EXPECT_EQ(b.st.actn(s, i), r.st.actn(s, i)) << c.name << " negative " << s << "," << i;
       for (int i = 1; i <= tp; ++i)
-        EXPECT_NEAR(b.st.actsn(s, i), r.st.actsn(s, i), 5e-5 * std::fabs(r.st.actsn(s, i)))
-            << c.name << " positive " << s << "," << i;
+        EXPECT_EQ(b.st.actsn(s, i), r.st.actsn(s, i)) << c.name << " positive " << s << "," << i;
     }
+  }
+}
+
+// Typed lists of random values of every magnitude (1e-320 to 1e308, with 1
+// to 17 significant digits, in %e, %E, %g and %f forms), for one to five
+// data sets with missing values and comments, written to a new file and
+// read back: every value, every count and every missing mark is the same,
+// bit for bit.  Values of 1e99 and more or below 1e-99 (which the 12-column
+// field cannot hold), and values with more than five significant digits, are
+// among them.
+TEST(NewFile, RandomTypedValuesReadBackExactly) {
+  std::mt19937_64 gen(20261215);
+  std::uniform_real_distribution<double> mant(1.0, 10.0);
+  std::uniform_int_distribution<int> expo(-320, 307), digits(0, 16), form(0, 4), pick(0, 9);
+  auto random_word = [&]() {
+    const int k = pick(gen);
+    if (k == 0) return std::string("#");
+    double v = (gen() % 2 ? -1.0 : 1.0) * mant(gen) * std::pow(10.0, k < 4 ? expo(gen) % 8 : expo(gen));
+    if (k == 1) v = std::round(v);
+    char buf[64];
+    const int d = digits(gen);
+    switch (form(gen)) {
+      case 0: std::snprintf(buf, sizeof buf, "%.*e", d, v); break;
+      case 1: std::snprintf(buf, sizeof buf, "%.*E", d, v); break;
+      case 2: std::snprintf(buf, sizeof buf, "%.*g", d + 1, v); break;
+      case 3: std::snprintf(buf, sizeof buf, "%.*f", d % 8, std::fmod(v, 1e6)); break;
+      default: std::snprintf(buf, sizeof buf, "%.17g", v); break;
+    }
+    return std::string(buf);
+  };
+  for (int run = 0; run < 60; ++run) {
+    const int n = 1 + run % 5;
+    std::string typed = "Random values\n";
+    for (int g = 0; g < 2; ++g) {
+      const int cases = 1 + int(gen() % 12);
+      for (int c = 0; c < cases; ++c) {
+        std::string line;
+        bool any = false;
+        do {
+          line.clear();
+          any = false;
+          for (int i = 0; i < n; ++i) {
+            const std::string w = random_word();
+            any = any || w != "#";
+            line += (i ? " " : "") + w;
+          }
+          if (gen() % 3 == 0 && n < 5) line += " note";
+        } while (line.size() > 80 || !any);  // within the 80 columns typed
+        typed += line + "\n";
+      }
+      typed += "*\n";
+    }
+    Rig r(typed);
+    r.new_file();
+    Str<80> title;
+    int iend = 0;
+    session::readhl(r.st, title, iend);
+    r.st.tstor.itests = n;
+    r.st.tstor.tindx(1) = 1;
+    r.st.tstor.tindx(2) = n;
+    r.st.prf.all = 1;
+    for (int i = 1; i <= n; ++i) r.st.des.desc(i) = "D" + std::to_string(i);
+    input::new_desc_line(r.st, n);
+    for (int i = 1; i <= n; ++i) input::new_pref_word(r.st, "CLL");
+    input::new_line_end(r.st);
+    int mn = 1, ms = 1;
+    input::readin(r.st, 1, mn, r.st.actn);
+    input::readin(r.st, 2, ms, r.st.actsn);
+    input::new_close(r.st);
+
+    Rig b;
+    b.input_file(r.new_text());
+    Str<80> t2;
+    session::readhl(b.st, t2, iend);
+    int tests = 0;
+    input::getdesc(b.st, b.st.des.ident, tests, 0);
+    ASSERT_EQ(tests, n) << r.new_text();
+    b.st.tstor.itests = n;
+    b.st.tstor.tindx(1) = 1;
+    b.st.tstor.tindx(2) = n;
+    b.st.prf.all = 1;
+    b.read_pref_line();
+    int bm = 1, bs = 1;
+    input::readin(b.st, 1, bm, b.st.actn);
+    input::readin(b.st, 2, bs, b.st.actsn);
+    for (int g = 1; g <= 2; ++g) {
+      ASSERT_EQ(b.st.cases.ncase(g), r.st.cases.ncase(g)) << "run " << run << "\n" << r.new_text();
+      const auto& fa = g == 1 ? r.st.actn : r.st.actsn;
+      const auto& fb = g == 1 ? b.st.actn : b.st.actsn;
+      for (int c = 1; c <= r.st.cases.ncase(g); ++c)
+        for (int i = 1; i <= n; ++i) {
+          const double x = fa(i, c), y = fb(i, c);
+          ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0)
+              << "run " << run << " group " << g << " case " << c << " set " << i << ": " << x
+              << " read back as " << y << "\n" << r.new_text();
+        }
+    }
+  }
+}
+
+// A value's text in a new file: the 13-column field when it reads back as
+// the same double, otherwise the shortest text that does.
+TEST(NewFile, ValueTextsReadBackExactly) {
+  struct Case {
+    double value;
+    const char* field;
+  } cases[] = {
+      {0.5, "  0.50000    "},
+      {12.0, "   12.000    "},
+      {0.03, "  0.30000E-01"},           // five digits hold it exactly
+      {100.0024, " 100.0024"},           // five digits would give 100.00
+      {100.0, "   100.00    "},
+      {0.123456, " 0.123456"},
+      {1e99, " 1e99"},                   // the field shows asterisks
+      {-2.5e-100, " -0.25000E-99"},
+      {-2.5e-101, " -2.5e-101"},         // the exponent needs three digits
+      {1.826463485055099145, " 1.8264634850550991"},
+      {5e-324, " 5e-324"},
+      {-0.0, " -0"},
+      {123456789012.0, " 123456789012"},
+  };
+  for (const auto& c : cases) {
+    const std::string f = input::new_value_field(c.value, "(1X,G12.5E2)");
+    EXPECT_EQ(f, c.field) << c.value;
+    double back = 1;
+    int ierr = 1, maxd = 0;
+    std::string w = f.substr(f.find_first_not_of(' '));
+    w.erase(w.find_last_not_of(' ') + 1);
+    textio::tonum(w, back, ierr, maxd);
+    ASSERT_EQ(ierr, 0) << f;
+    EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << f;
+  }
+  EXPECT_EQ(input::shortest_text(1e300), "1e300");
+  EXPECT_EQ(input::shortest_text(1.5e-7), "1.5e-7");
+  EXPECT_EQ(input::shortest_text(1e22), "1e22");
+  EXPECT_EQ(input::shortest_text(-1234.5), "-1234.5");
+}
+
+// Case lines: the Parts' layout while the fields fit; the whole comment when
+// it is longer than its column; and five long values, whose fields would
+// pass column 80, as the shorter of field and word, one TAB apart.
+TEST(NewFile, CaseLinesKeepEveryValueWithinEightyColumns) {
+  const std::string g05 = "  0.50000    ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> fields, words;
+    std::string rest;
+    std::string line;
+  } cases[] = {
+      {"two fields, short comment", {g05, g05}, {"0.5", ".5"}, " note",
+       g05 + "\t" + g05 + "\t" + " note" + std::string(38 - 5, ' ')},
+      {"one field, a comment longer than its column", {g05}, {"0.5"},
+       " " + std::string(60, 'c'), g05 + "\t " + std::string(60, 'c')},
+      {"five fields, no comment", {g05, g05, g05, g05, g05}, {"1", "2", "3", "4", "5"}, "",
+       g05 + "\t" + g05 + "\t" + g05 + "\t" + g05 + "\t" + g05 + "\t"},
+      {"five long values", std::vector<std::string>(5, " 1.2345678901234"),
+       std::vector<std::string>(5, "1.2345678901234"), "",
+       "1.2345678901234\t1.2345678901234\t1.2345678901234\t1.2345678901234\t1.2345678901234"},
+      {"five long values and a missing one", {" 1.2345678901234", " 1.2345678901234", "     #       ",
+                                               " 1.2345678901234", " 1.2345678901234"},
+       {"1.2345678901234", "1.2345678901234", "#missing", "1.2345678901234", "1.2345678901234"}, " c",
+       "1.2345678901234\t1.2345678901234\t#\t1.2345678901234\t1.2345678901234 c"},
+  };
+  for (const auto& c : cases) {
+    std::string rest = c.rest;
+    rest.resize(80, ' ');
+    EXPECT_EQ(input::new_case_line(c.fields, c.words, rest), c.line) << c.what;
   }
 }
 
@@ -473,7 +642,9 @@ TEST(NewFile, CaseLineLayout) {
   int mn = 1;
   input::readin(r.st, 1, mn, r.st.actn);
   const std::string text = r.new_text();
-  const std::string fields = textio::format_text("(1X,G12.5E2)", {0.123456}) + "\t" +
+  // 0.123456 needs more than the five digits of G12.5: its shortest exact
+  // text, padded to the field's 13 columns; 12 fits the field exactly.
+  const std::string fields = std::string(" 0.123456    ") + "\t" +
                              textio::format_text("(1X,G12.5E2)", {12.0}) + "\t";
   const std::string comment = std::string(" a comment") + std::string(38 - 10, ' ');
   EXPECT_NE(text.find(fields + comment + "\r\n******\r\n"), std::string::npos) << text;
