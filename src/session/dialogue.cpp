@@ -270,7 +270,8 @@ void ask_preferences(State& st) {
       say(st, {"     CONDITION", in});
       say(st, {" ----------------------"});
 
-      if (prefs(6) != 'M') {
+      // Matrix entry of the first data set holds for every data set typed.
+      if (in == 1 || groups(1)(3) != 'M') {
         textio::write(st, kScreen, "(A,I1,A)",
                       {" Are the data for condition ", in, " collected on a ",
                        "(D)iscrete rating or (C)ontinuous interval scale (D or C)?:"});
@@ -357,7 +358,9 @@ void ask_preferences(State& st) {
     } else if (in == tindx(2)) {
       for (int k = 1; k <= 5; ++k) prefs(8 + k) = group(k);
     }
-    if (st.io.nnew == kNewUnit && prefs(6) != 'M') {
+    // List form: the data set's word of the preference line (matrix data
+    // write theirs with the counts).
+    if (st.io.nnew == kNewUnit && group(3) != 'M') {
       std::string word = "    ";
       word += group(1);
       word += group(2);

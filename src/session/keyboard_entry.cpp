@@ -370,6 +370,19 @@ void readcmd(State& st) {
   b1.vv.fill(0);
   b1.ww.fill(0);
   st.blkind.indcrv = 0;
+  // Matrices are taken in the order typed or written: the first is data
+  // set 1, the second data set 2, each with its own type, direction and
+  // number of categories, whichever data sets the selection named.  Two
+  // matrices are always independent data (their cases are not paired).
+  // (An old-form file names its conditions by its own type lines.)
+  if (!oldfile) {
+    const int ntyped = std::min(st.tstor.itests, 2);
+    for (int c = 1; c <= ntyped; ++c)
+      for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, c);
+    b1.kat(1) = category_digits(prefs(7), prefs(8));
+    st.tstor.tindx(1) = 1;
+    st.tstor.tindx(2) = ntyped;
+  }
   Vec<char, 13> saved = prefs;
   bool preread = file;  // the first total of a file was read by the driver
   Str<80> work;         // the second condition's title of an old-form file

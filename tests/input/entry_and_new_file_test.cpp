@@ -110,6 +110,9 @@ Rig& typed_matrix(Rig& r, const char* g1, const char* g2, int ncond) {
   r.st.tstor.tindx(2) = ncond;
   for (int k = 0; k < 5; ++k) r.st.prf.prefs(4 + k) = g1[k];
   for (int k = 0; k < 5; ++k) r.st.prf.prefs(9 + k) = g2[k];
+  // The groups of the typed data sets, as the preference questions keep them.
+  for (int k = 0; k < 5; ++k) r.st.prf.words(k + 1, 1) = g1[k];
+  for (int k = 0; k < 5; ++k) r.st.prf.words(k + 1, 2) = g2[k];
   r.st.blk1.kat(1) = 10 * (g1[3] - '0') + (g1[4] - '0');
   r.st.blk1.kat(2) = 0;
   r.st.des.desc(1) = "Reader A";

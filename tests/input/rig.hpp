@@ -99,6 +99,14 @@ struct Rig {
       };
       if (ix == st.tstor.tindx(1)) store(4);
       if (ix == st.tstor.tindx(2)) store(9);
+      // Every data set's group, kept for the matrices and the pairs.
+      for (int k = 0; k < 3; ++k) st.prf.words(k + 1, ix) = textio::toupper1(w[size_t(k)]);
+      st.prf.words(4, ix) = '2';
+      st.prf.words(5, ix) = '0';
+      if (st.prf.words(3, ix) == 'M') {
+        st.prf.words(4, ix) = length == 4 ? '0' : w[3];
+        st.prf.words(5, ix) = length == 4 ? w[3] : w[4];
+      }
       char d = textio::toupper1(w[1]);
       st.key(ix) = (d == '1' || d == 'S') ? -1 : 1;
     }
