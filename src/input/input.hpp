@@ -48,6 +48,12 @@ void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length);
 // after rd_old_fmt stored a value); out, the number of complete cases.
 void readin(State& st, int nnn, int& num, CaseArray<double, 5>& f1);
 
+// After both groups of a list input: for each analysed rating data set (all
+// of them with all pairs) whose stored values include one that is not a
+// whole number of 1 or more, a note on the screen and in the output file
+// that such values are ranked as they stand.
+void rating_values_notice(State& st);
+
 // The case loop behind readin.  cnt: the slot of the next case; indcat: the
 // numbers of cases with only the first / only the second selected value;
 // outbuff: the case's fields as written into a new file.  On return num holds

@@ -138,7 +138,18 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
       textio::write(st, 6, "(' Enter Description for Condition ',I1,': (12 chars max) ',$)", {i});
       textio::read_line(st, 5);
       std::string text(st.pass.line.data(), 80);
-      desc(i) = text.substr(0, 12);
+      // The description is written between double quotes into a new input
+      // file, where an empty one would end the list of data sets and a
+      // quote would end it early: such a description is asked again.
+      const std::string kept = text.substr(0, 12);
+      if (kept.find_first_not_of(" \t") == std::string::npos ||
+          kept.find('"') != std::string::npos) {
+        textio::write_free(st, 6, {"   --- a description must contain a character other than a blank,"});
+        textio::write_free(st, 6, {"       and no double quote (\") ---"});
+        --i;
+        continue;
+      }
+      desc(i) = kept;
       size_t last = text.find_last_not_of(' ');
       if (last != std::string::npos && last + 1 > 12) {
         textio::write_free(st, 6, {"  Truncating string to 12 characters"});
@@ -300,6 +311,40 @@ void readin(State& st, int nnn, int& num, CaseArray<double, 5>& f1) {
   e(2) = indcat(1);
   e(3) = indcat(2);
   e(1) = num;
+  if (nnn == 2) rating_values_notice(st);
+}
+
+// Ratings given case by case are ranked as they stand: a value that is not a
+// whole number of 1 or more still makes a category of its own.  The user is
+// told so once for each rating data set of the input that holds such values
+// (the analysed data sets; all of them when all pairs are analysed).
+void rating_values_notice(State& st) {
+  const int ntests = std::clamp(st.tstor.itests, 1, 5);
+  for (int i = 1; i <= ntests; ++i) {
+    char type = st.prf.words(1, i);
+    if (i == st.tstor.tindx(1)) {
+      type = st.prf.prefs(4);
+    } else if (i == st.tstor.tindx(2)) {
+      type = st.prf.prefs(9);
+    } else if (st.prf.all != 1) {
+      continue;
+    }
+    if (type != 'D') continue;
+    bool odd = false;
+    for (int g = 1; g <= 2 && !odd; ++g) {
+      const auto& f = g == 1 ? st.actn : st.actsn;
+      for (int c = 1; c <= st.cases.ncase(g) && !odd; ++c) {
+        const double v = f(i, c);
+        if (is_missing(v)) continue;
+        odd = v < 1 || v != std::floor(v);
+      }
+    }
+    if (odd) {
+      textio::report_free(st, {" Note: data set " + std::to_string(i) +
+                               " holds ratings that are not whole numbers of 1 or more;"});
+      textio::report_free(st, {"       they are ranked as they stand."});
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

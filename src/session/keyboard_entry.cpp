@@ -16,6 +16,7 @@
 #include "session/keyboard_entry.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -183,6 +184,29 @@ void invalid_integer(State& st) {
   textio::write_free(st, 6, {});
 }
 
+// The largest total or count a matrix takes: the six digits of a total in a
+// new input file.
+constexpr double kMaxCount = 999999;
+
+// A total or a count must be a whole number from 0 to kMaxCount.  Returns
+// true when `value` is one; otherwise writes why not (a fraction: the
+// INTEGER message; a negative or too large number: the range message) and
+// returns false, and the same line is asked for (or read) again.
+bool valid_count(State& st, double value) {
+  if (value != std::floor(value)) {
+    invalid_integer(st);
+    return false;
+  }
+  if (value < 0 || value > kMaxCount) {
+    textio::write_free(st, 6, {});
+    textio::write_free(st, 6, {});
+    textio::write_free(st, 6, {"   --- Invalid entry; must be from 0 to 999999 ---"});
+    textio::write_free(st, 6, {});
+    return false;
+  }
+  return true;
+}
+
 // Result of reading one group of one condition.
 enum class GroupRead { Done, EndOfFile, BadCategories };
 
@@ -210,6 +234,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
     int total = 0;
     if (preread) {
       preread = false;
+      if (!valid_count(st, tot(tnum + 1))) continue;
       total = trunc_int(tot(tnum + 1));
     } else {
       if (nin == 5) {
@@ -231,6 +256,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
         invalid_integer(st);
         continue;
       }
+      if (!valid_count(st, rnum)) continue;
       total = trunc_int(rnum);
     }
     tot(tnum + 1) = total;
@@ -261,6 +287,10 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
         textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
         if (ierr != 0) {
           invalid_integer(st);
+          again = true;
+          break;
+        }
+        if (!valid_count(st, rnum)) {
           again = true;
           break;
         }
@@ -306,8 +336,9 @@ std::string count_line(const State& st, const Mat<int, 2, 22>& counts, int c) {
     compact += ' ';
     compact += std::to_string(x);
   }
+  // A count of six digits does not fit its I5 field either.
   std::string line = textio::format_text("(2X,20(I5,1X))", v);
-  return line.size() <= 80 ? line : compact;
+  return line.size() <= 80 && line.find('*') == std::string::npos ? line : compact;
 }
 
 // The matrix data saved as a list-form new file: every case as its category

@@ -129,7 +129,21 @@ TEST(MatrixEntry, CountsChecksAndMessages) {
     int times;
   };
   const C cases[] = {
-      {"count 2.7 is 2", "5\n2.7 1 2\n3\n1 1 1\n", {2, 1, 2}, {1, 1, 1}, nullptr, 0},
+      // Counts and totals are whole numbers from 0 to 999999: a fraction, a
+      // negative number or a larger one is refused and typed again.
+      {"count 2.7 refused", "5\n2.7 1 2\n2 1 2\n3\n1 1 1\n", {2, 1, 2}, {1, 1, 1},
+       "\r\n\r\n    --- Invalid entry; must be an INTEGER ---\r\n\r\n", 1},
+      {"count 2.0 and 1e0 accepted", "5\n2.0 1e0 2\n3\n1 1 1\n", {2, 1, 2}, {1, 1, 1}, nullptr, 0},
+      {"negative count refused", "1\n-1 1 1\n0 0 1\n3\n1 1 1\n", {0, 0, 1}, {1, 1, 1},
+       "\r\n\r\n    --- Invalid entry; must be from 0 to 999999 ---\r\n\r\n", 1},
+      {"negative total refused", "-5\n5\n1 2 2\n3\n1 1 1\n", {1, 2, 2}, {1, 1, 1},
+       "   --- Invalid entry; must be from 0 to 999999 ---", 1},
+      {"fractional total refused", "4.5\n5\n1 2 2\n3\n1 1 1\n", {1, 2, 2}, {1, 1, 1},
+       "   --- Invalid entry; must be an INTEGER ---", 1},
+      {"total 5e9 refused", "5\n1 2 2\n5e9\n3\n1 1 1\n", {1, 2, 2}, {1, 1, 1},
+       "   --- Invalid entry; must be from 0 to 999999 ---", 1},
+      {"count of a million refused", "5\n1 2 2\n3\n1000000 1 1\n1 1 1\n", {1, 2, 2}, {1, 1, 1},
+       "   --- Invalid entry; must be from 0 to 999999 ---", 1},
       {"too few counts", "5\n1 2\n1 2 2\n3\n1 1 1\n", {1, 2, 2}, {1, 1, 1},
        "   ---  Invalid number of entries; Should equal   ---\r\n   ---     number of categories ( 3)",
        1},
@@ -204,6 +218,41 @@ TEST(MatrixEntry, EndOfFileStartsOver) {
   EXPECT_EQ(r.st.errs.rderr, 1);
   EXPECT_NE(r.out().find(" ERROR: End of file encountered while reading DELVAR data."),
             std::string::npos);
+}
+
+// From a file, a count or total that is not a whole number from 0 to
+// 999999 takes the file's error path: the message, then the next line is
+// read in its place; a file that then runs out starts the session over.
+TEST(MatrixEntry, BadCountsFromAFileAreRefused) {
+  struct Case {
+    const char* what;
+    double first_total;  // read by the session driver
+    const char* rest;
+    int rderr;
+    const char* message;
+  } cases[] = {
+      {"negative first total", -12, "12\r\n3 4 5\r\n3\r\n1 1 1\r\n", 0,
+       "    --- Invalid entry; must be from 0 to 999999 ---"},
+      {"fractional first total", 11.5, "12\r\n3 4 5\r\n3\r\n1 1 1\r\n", 0,
+       "    --- Invalid entry; must be an INTEGER ---"},
+      {"negative count", 12, "3 -4 13\r\n3\r\n1 1 1\r\n", 1,
+       "    --- Invalid entry; must be from 0 to 999999 ---"},
+      {"fractional count", 12, "3 4.5 4.5\r\n3\r\n1 1 1\r\n", 1,
+       "    --- Invalid entry; must be an INTEGER ---"},
+  };
+  for (const auto& c : cases) {
+    Rig r("\n");  // Enter, should the file end
+    r.input_file(c.rest);
+    typed_matrix(r, "DNM03", "CSL20", 1);
+    r.st.blk2.emn(2) = c.first_total;
+    session::readcmd(r.st);
+    EXPECT_EQ(r.st.errs.rderr, c.rderr) << c.what;
+    EXPECT_EQ(count_of(r.out(), c.message), 1) << c.what << "\n" << r.out();
+    if (c.rderr == 0) {
+      EXPECT_EQ(r.st.blk2.emn(2), 12) << c.what;
+      EXPECT_EQ(r.st.blk2.sumn(1, 3), 5) << c.what;
+    }
+  }
 }
 
 TEST(MatrixEntry, CategoryDigitsBeyondTheSlotsAreRefused) {
@@ -651,6 +700,29 @@ TEST(NewFile, CaseLineLayout) {
                              textio::format_text("(1X,G12.5E2)", {12.0}) + "\t";
   const std::string comment = std::string(" a comment") + std::string(38 - 10, ' ');
   EXPECT_NE(text.find(fields + comment + "\r\n******\r\n"), std::string::npos) << text;
+}
+
+// A typed comment that passes the length check (up to 80 - 13n columns from
+// its delimiter) is kept whole in the new file, not cut to 64 - 13n.
+TEST(NewFile, TypedCommentsAreKeptWhole) {
+  for (int n = 1; n <= 5; ++n) {
+    const std::string comment = std::string(" ") + std::string(size_t(79 - 13 * n), 'c');
+    std::string values;
+    for (int i = 0; i < n; ++i) values += i ? " 1" : "1";
+    Rig r("T\n" + values + comment + "\n*\n*\n");
+    r.new_file();
+    Str<80> title;
+    int iend = 0;
+    session::readhl(r.st, title, iend);
+    r.st.tstor.itests = n;
+    r.st.tstor.tindx(2) = n;
+    int mn = 1;
+    input::readin(r.st, 1, mn, r.st.actn);
+    EXPECT_EQ(count_of(r.out(), "comment is too long"), 0) << n;
+    EXPECT_EQ(r.st.blk2.emn(1) + r.st.blk2.emn(2), 1) << n;
+    EXPECT_NE(r.new_text().find("\t" + comment + "\r\n******\r\n"), std::string::npos)
+        << n << "\n" << r.new_text();
+  }
 }
 
 TEST(NewFile, OldContinuousFileConverted) {

@@ -114,6 +114,40 @@ TEST(InputFile, DecimalsAreTheLargerCountOfBothGroups) {
   }
 }
 
+// Ratings given case by case that are not whole numbers of 1 or more are
+// ranked as they stand; the user is told once for each such analysed data
+// set, on the screen and in the output file.
+TEST(InputFile, OddRatingsAreNotedOncePerDataSet) {
+  const std::string note2 =
+      " Note: data set 2 holds ratings that are not whole numbers of 1 or more;\r\n"
+      "        they are ranked as they stand.\r\n";
+  const std::string note1 = " Note: data set 1 holds";
+  struct Case {
+    const char* what;
+    const char* prefs;
+    const char* data;
+    int t2, all;
+    int notes1, notes2;
+  } cases[] = {
+      {"half ratings", "CLL DNL", "0.5 1.5\n1 2\n*\n2 2.5\n*\n", 2, 0, 0, 1},
+      {"rating 0", "CLL DNL", "0.5 0\n*\n2 3\n*\n", 2, 0, 0, 1},
+      {"negative rating, positives only", "CLL D1L", "0.5 1\n*\n2 -3\n*\n", 2, 0, 0, 1},
+      {"whole ratings", "CLL DNL", "0.5 1\n1 2\n*\n2 5\n*\n", 2, 0, 0, 0},
+      {"continuous values are not ratings", "CLL CLL", "0.5 0.25\n*\n2 -3\n*\n", 2, 0, 0, 0},
+      {"two rating sets", "DNL DNL", "0.5 1.5\n*\n2 2\n*\n", 2, 0, 1, 1},
+      {"unselected data set", "CLL DNL", "0.5 1.5\n*\n2 2\n*\n", 1, 0, 0, 0},
+      {"all pairs", "CLL DNL", "0.5 1.5\n*\n2 2\n*\n", 2, 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.input_file(std::string("Ratings\nVEN\n\"A\" \"B\"\n") + c.prefs + "\n" + c.data);
+    read_head(r, 1, c.t2, c.all);
+    read_lists(r);
+    EXPECT_EQ(count_of(r.out(), note1), c.notes1) << c.what;
+    EXPECT_EQ(count_of(r.out(), note2), c.notes2) << c.what << "\n" << r.out();
+  }
+}
+
 struct DescCase {
   const char* name;
   const char* line;      // the description line ("" for none: end of file)
@@ -157,6 +191,38 @@ TEST(InputFile, TypedDescriptionsAreCutWithAMessage) {
   EXPECT_EQ(r.st.des.desc(2).str(), "A descriptio");
   EXPECT_EQ(count_of(r.out(), "  Truncating string to 12 characters"), 1);
   EXPECT_NE(r.out().find(" Enter Description for Condition 1: (12 chars max) "), std::string::npos);
+}
+
+// A typed description goes between double quotes in a new input file: one
+// that is empty (or blank in its 12 kept columns) or holds a quote would not
+// read back, so it is refused with a message and asked again.
+TEST(InputFile, TypedDescriptionsThatCannotBeQuotedAreAskedAgain) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    const char* desc;
+    int refused;
+  } cases[] = {
+      {"empty", "\nFilm\n", "Film", 1},
+      {"blanks and a TAB", "   \t  \nFilm\n", "Film", 1},
+      {"a quote", "Film \"A\"\nFilm A\n", "Film A", 1},
+      {"blank in the kept columns", "             late text\nFilm\n", "Film", 1},
+      {"two bad, then good", "\n\"\nok\n", "ok", 2},
+      {"a quote after column 12 is cut away", "A long name \"x\"\n", "A long name", 0},
+      {"leading blanks kept", "  Film\n", "  Film", 0},
+  };
+  for (const auto& c : cases) {
+    Rig r(c.typed);
+    int tests = 1;
+    input::getdesc(r.st, r.st.des.ident, tests, 0);
+    EXPECT_EQ(r.st.des.desc(1).trimmed(), c.desc) << c.what;
+    EXPECT_EQ(count_of(r.out(), "    --- a description must contain a character other than a blank,\r\n"
+                                "        and no double quote (\") ---\r\n"),
+              c.refused)
+        << c.what << "\n" << r.out();
+    EXPECT_EQ(count_of(r.out(), " Enter Description for Condition 1: (12 chars max) "), c.refused + 1)
+        << c.what;
+  }
 }
 
 struct CaseListCase {
