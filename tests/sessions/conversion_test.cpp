@@ -5,6 +5,8 @@
 // tell them apart (100.0000 ... 100.0024).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,47 @@ TEST(Conversion, ConvertedOldFilesAnalyseToTheSameReport) {
     // The analysis reached its final estimates.
     EXPECT_NE(read_file(work.path() / "after.txt").find("Final Estimates"), std::string::npos) << c.name;
   }
+}
+
+// The same continuous values written with four decimals and as numpy's
+// savetxt writes them (%.18e, 24 characters a word) are the same numbers:
+// the analyses give the same estimates, areas and test.  (Cut at 12
+// characters, the long words lost their exponents.)
+TEST(Conversion, LongNumberWordsAnalyseAsTheirValues) {
+  std::string four = "Values\nVEN\n\"A\"\nCLL\n", long_form = four;
+  unsigned seed = 7;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % 20000);
+  };
+  for (int g = 0; g < 2; ++g) {
+    for (int i = 0; i < 40; ++i) {
+      // Values about 0.01 apart in scale, the positives shifted up.
+      const double v = (next() + (g == 1 ? 9000 : 0)) / 1e4 * 1e-3;
+      char a[64], b[64];
+      std::snprintf(a, sizeof a, "%.7f\n", v);
+      std::snprintf(b, sizeof b, "%.18e\n", std::strtod(a, nullptr));
+      four += a;
+      long_form += b;
+    }
+    four += "*\n";
+    long_form += "*\n";
+  }
+  auto estimates = [](const std::string& report) {
+    const size_t from = report.find("Final Estimates");
+    const size_t to = report.find("Estimated Relationship");
+    EXPECT_NE(from, std::string::npos);
+    return report.substr(from, to - from);
+  };
+  WorkFolder work("long_words");
+  write_file(work.path() / "four.roc", four);
+  write_file(work.path() / "long.roc", long_form);
+  run("y\nfour.roc\nf\nfour\nc\nq\n");
+  run("y\nlong.roc\nf\nlong\nc\nq\n");
+  const std::string a = read_file(work.path() / "four.txt");
+  const std::string b = read_file(work.path() / "long.txt");
+  EXPECT_EQ(estimates(a), estimates(b));
+  EXPECT_NE(estimates(a).find("Area (Az)"), std::string::npos);
 }
 
 }  // namespace
