@@ -5,7 +5,9 @@
 // tell them apart (100.0000 ... 100.0024).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -117,6 +119,50 @@ TEST(Conversion, LongNumberWordsAnalyseAsTheirValues) {
   const std::string b = read_file(work.path() / "long.txt");
   EXPECT_EQ(estimates(a), estimates(b));
   EXPECT_NE(estimates(a).find("Area (Az)"), std::string::npos);
+}
+
+// Random typed sessions: two continuous data sets (large and small values
+// positive) of random scale (1e-150 to 1e150) and random digits (1 to 17),
+// some values missing, typed with a new input file; the new file analysed
+// in a second session gives the same estimates, areas and test.
+TEST(Conversion, RandomTypedSessionsReadBackToTheSameAnalysis) {
+  std::mt19937_64 gen(1315);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_int_distribution<int> scale(-150, 150), digits(1, 17), cases(12, 30);
+  auto estimates = [](const std::string& report) {
+    const size_t from = report.find("Final Estimates");
+    const size_t to = report.find("Estimated Relationship");
+    EXPECT_NE(from, std::string::npos) << report;
+    return from == std::string::npos ? std::string() : report.substr(from, to - from);
+  };
+  for (int trial = 0; trial < 8; ++trial) {
+    const double unit = std::pow(10.0, scale(gen));
+    auto word = [&](double mean) {
+      if (gen() % 10 == 0) return std::string("#");
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*g", digits(gen), (mean + normal(gen)) * unit);
+      return std::string(buf);
+    };
+    std::string typed = "n\ny\nnew.roc\nf\ntyped\nc\nRandom typed session\n2\nA\nB\n1\n2\nc\nl\nc\ns\n";
+    for (int g = 0; g < 2; ++g) {
+      const int n = cases(gen);
+      for (int c = 0; c < n; ++c) {
+        std::string a = word(g == 0 ? 0.0 : 1.2), b = word(g == 0 ? 0.0 : -1.0);
+        if (a == "#" && b == "#") a = "1";
+        typed += a + " " + b + "\n";
+      }
+      typed += "*\n";
+    }
+    typed += "area\nq\n";
+    WorkFolder work("random_typed");
+    run(typed);
+    ASSERT_TRUE(fs::exists(work.path() / "new.roc")) << trial;
+    run("y\nnew.roc\nf\nread\nc\n1\n2\narea\nq\n");
+    const std::string a = estimates(read_file(work.path() / "typed.txt"));
+    const std::string b = estimates(read_file(work.path() / "read.txt"));
+    EXPECT_FALSE(a.empty()) << trial;
+    EXPECT_EQ(a, b) << "trial " << trial << "\n" << read_file(work.path() / "new.roc");
+  }
 }
 
 }  // namespace
