@@ -651,7 +651,7 @@ TEST(NewFile, ValueTextsReadBackExactly) {
   EXPECT_EQ(input::shortest_text(-1234.5), "-1234.5");
 }
 
-// Case lines: the Parts' layout while the fields fit; the whole comment when
+// Case lines: 13-column fields while they fit; the whole comment when
 // it is longer than its column; and five long values, whose fields would
 // pass column 80, as the shorter of field and word, one TAB apart.
 TEST(NewFile, CaseLinesKeepEveryValueWithinEightyColumns) {
