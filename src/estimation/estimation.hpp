@@ -4,19 +4,38 @@
 // Dorfman and Alf 1969, fitted by Fisher scoring).
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "state/state.hpp"
+#include "textio/format.hpp"
 
 namespace talven::estimation {
 
 // --- Analysis run driver ------------------------------------------------
+
+// How an analysis run ended.
+enum class RunEnd {
+  Final,               // the tests, the final results and the fitted curve written
+  Degenerate,          // degenerate data (blk6.iclass of a condition)
+  SeparateFitFailed,   // the fit of one condition by itself failed (blk6.ier)
+  CannotCollapse,      // the bivariate iteration could collapse no more categories
+  NotConverged,        // the bivariate iteration ran past its limit (ctn4.crit)
+};
+
+// The console record of a bivariate iteration that does not converge, with
+// the last crit.
+inline constexpr const char* kNotConvergedLayout =
+    "(1X,'procedure does not converge after 100 iterations',/,1X,"
+    "'on the last iteration crit=',F9.5,/,/,/)";
 
 // One complete analysis of the data in the shared state: heading and
 // operating points, degeneracy check, initial estimates (written to the
 // report), the separate fit of each condition, for paired or partially
 // paired data the bivariate scoring iteration (restarted on collapsed data),
 // then the tests, the final report and the fitted curve.  Returns when the
-// analysis is finished or abandoned.
-void bvest2(State& st);
+// analysis is finished or abandoned, telling how it ended.
+RunEnd bvest2(State& st);
 
 // --- Initial estimates --------------------------------------------------
 
@@ -62,5 +81,8 @@ void doralf(State& st, double& a, double& b, int kat, double emn, double ems,
 
 // Console message for a failed separate fit (blk6.ier).
 void itrmsg(State& st);
+
+// The records of that message, each a layout with its values.
+std::vector<std::pair<const char*, textio::Values>> itrmsg_records(const State& st);
 
 }  // namespace talven::estimation

@@ -56,7 +56,7 @@ void write_initial_estimates(State& st, int k, const Mat<double, 2, 22>& x) {
 
 }  // namespace
 
-void bvest2(State& st) {
+RunEnd bvest2(State& st) {
   auto& blk1 = st.blk1;
   auto& blk2 = st.blk2;
   auto& blk7 = st.blk7;
@@ -116,7 +116,7 @@ void bvest2(State& st) {
       if (blk6.iclass(k) != 0) {
         int keydeg = 0;
         prep::degmsg(st, keydeg);
-        return;
+        return RunEnd::Degenerate;
       }
 
       estm1(blk7.ai(k), blk7.bi(k), blk1.kat(k), blk2.fpf, blk2.tpf, x, totneg,
@@ -129,7 +129,7 @@ void bvest2(State& st) {
              blk2.sums, x, xp, blk6.ier(k), k);
       if (blk6.ier(k) != 0) {
         itrmsg(st);
-        return;
+        return RunEnd::SeparateFitFailed;
       }
 
       // The separate matrices make up the whole covariance matrix (inivar
@@ -197,14 +197,11 @@ void bvest2(State& st) {
         }
         if (iu == 2) {
           report::outini(st, ax0, bx0, ay0, by0, r0, rho0);
-          return;
+          return RunEnd::CannotCollapse;
         }
         if (ctn4.iter > kMaxIterations) {
-          textio::write(st, 6,
-                        "(1X,'procedure does not converge after 100 iterations',/,1X,"
-                        "'on the last iteration crit=',F9.5,/,/,/)",
-                        {ctn4.crit});
-          return;
+          textio::write(st, 6, kNotConvergedLayout, {ctn4.crit});
+          return RunEnd::NotConverged;
         }
         if (ctn4.lstat == 2) break;
       }
@@ -216,7 +213,7 @@ void bvest2(State& st) {
     report::test(st);
     report::outrsl(st);
     report::tpfval(st);
-    return;
+    return RunEnd::Final;
   }
 }
 

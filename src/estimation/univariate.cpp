@@ -276,34 +276,28 @@ void doralf(State& st, double& a, double& b, int kat, double emn, double ems,
   }
 }
 
-void itrmsg(State& st) {
+std::vector<std::pair<const char*, textio::Values>> itrmsg_records(const State& st) {
+  static constexpr const char* kNoConvergence =
+      "(1X,'procedure does not converge -- 100 iterations --',/,1X,"
+      "'this was with marginal data set for condition ',I1)";
+  static constexpr const char* kInversion =
+      "(1X,'problem with matrix inversion on ',I3,'th iteration',/,"
+      "' with marginal data set for condition ',I1)";
+  std::vector<std::pair<const char*, textio::Values>> records;
   const auto& ier = st.est.blk6.ier;
-  if (ier(1) != 0) {
-    if (ier(1) > 100) {
-      textio::write(st, 6,
-                    "(1X,'procedure does not converge -- 100 iterations --',/,1X,"
-                    "'this was with marginal data set for condition 1')",
-                    {});
+  for (int k = 1; k <= 2; ++k) {
+    if (ier(k) == 0) continue;
+    if (ier(k) > 100) {
+      records.push_back({kNoConvergence, {k}});
     } else {
-      textio::write(st, 6,
-                    "(1X,'problem with matrix inversion on ',I3,'th iteration',/,"
-                    "' with marginal data set for condition 1')",
-                    {ier(1)});
+      records.push_back({kInversion, {ier(k), k}});
     }
-    if (ier(2) == 0) return;
   }
-  if (ier(2) == 0) return;
-  if (ier(2) > 100) {
-    textio::write(st, 6,
-                  "(1X,'procedure does not converge -- 100 iterations --',/,1X,"
-                  "'this was with marginal data set for condition 2')",
-                  {});
-  } else {
-    textio::write(st, 6,
-                  "(1X,'problem with matrix inversion on ',I3,'th iteration',/,"
-                  "' with marginal data set for condition 2')",
-                  {ier(2)});
-  }
+  return records;
+}
+
+void itrmsg(State& st) {
+  for (const auto& [layout, values] : itrmsg_records(st)) textio::write(st, 6, layout, values);
 }
 
 }  // namespace talven::estimation

@@ -184,17 +184,21 @@ void check(int& iclass, int kat, const Mat<double, 2, 22>& fpf, const Mat<double
     iclass = 10;
 }
 
-void degene(State& st, int iclass, const Mat<int, 2, 22>& iary, const Mat<double, 2, 22>& fpf,
-            const Mat<double, 2, 22>& tpf, int kond) {
+namespace {
+
+using Record = std::pair<const char*, textio::Values>;
+
+// The explanation of class iclass of condition kond; none for class 0.
+std::vector<Record> explanation(int iclass, const Mat<int, 2, 22>& iary,
+                                const Mat<double, 2, 22>& fpf, const Mat<double, 2, 22>& tpf,
+                                int kond) {
   const int k = kond;
   const int m1 = iary(k, 1);
   const int m2 = iary(k, 2);
   switch (iclass) {
     case 1:
-      emit(st,
-           "(15X,'and provide no operating points off the (0,0)',/,15X,'and (1,1) corners.')",
-           {});
-      break;
+      return {{"(15X,'and provide no operating points off the (0,0)',/,15X,'and (1,1) corners.')",
+               {}}};
     case 2: {
       // Slope 1 through the single point: d' is the difference of its
       // normal deviates.
@@ -202,71 +206,71 @@ void degene(State& st, int iclass, const Mat<int, 2, 22>& iary, const Mat<double
       int ie;
       numeric::zdev(tpf(k, m1), xt, d, ie);
       numeric::zdev(fpf(k, m1), xf, d, ie);
-      emit(st,
-           "(15X,'and provide only a single operating point off',/,15X,'the (0,0) and (1,1) "
-           "corners.  binormal roc curve',/,15X,'cannot be estimated uniquely.  unit slope roc "
-           "curve',/,15X,'(b=1) would have a=','d''=',F8.4,'.')",
-           {xt - xf});
-      break;
+      return {{"(15X,'and provide only a single operating point off',/,15X,'the (0,0) and (1,1) "
+               "corners.  binormal roc curve',/,15X,'cannot be estimated uniquely.  unit slope roc "
+               "curve',/,15X,'(b=1) would have a=','d''=',F8.4,'.')",
+               {xt - xf}}};
     }
     case 3:
-      emit(st,
-           "(15X,'and produce no operating points off the borders',/,15X,'of the unit square.  "
-           "implied exact-fit binormal',/,15X,'roc curve is horizontal at undetermined "
-           "height',/,15X,'between tpf=',F8.4,'and tpf=',F8.4,'.')",
-           {tpf(k, m2), tpf(k, m1)});
-      break;
+      return {{"(15X,'and produce no operating points off the borders',/,15X,'of the unit square.  "
+               "implied exact-fit binormal',/,15X,'roc curve is horizontal at undetermined "
+               "height',/,15X,'between tpf=',F8.4,'and tpf=',F8.4,'.')",
+               {tpf(k, m2), tpf(k, m1)}}};
     case 4:
-      emit(st,
-           "(15X,'and produce no operating points off the borders',/,15X,'of the unit square.  "
-           "implied exact-fit binormal',/,15X,'roc curve is vertical at undetermined "
-           "position',/,15X,'between fpf=',F8.4,'and fpf=',F8.4,'.')",
-           {fpf(k, m2), fpf(k, m1)});
-      break;
+      return {{"(15X,'and produce no operating points off the borders',/,15X,'of the unit square.  "
+               "implied exact-fit binormal',/,15X,'roc curve is vertical at undetermined "
+               "position',/,15X,'between fpf=',F8.4,'and fpf=',F8.4,'.')",
+               {fpf(k, m2), fpf(k, m1)}}};
     case 5:
     case 7:
-      emit(st,
-           "(15X,'implied exact-fit binormal roc curve is horizontal',/,15X,'at constant "
-           "tpf=',F8.4,'.')",
-           {tpf(k, m1)});
-      break;
+      return {{"(15X,'implied exact-fit binormal roc curve is horizontal',/,15X,'at constant "
+               "tpf=',F8.4,'.')",
+               {tpf(k, m1)}}};
     case 6:
     case 8:
-      emit(st,
-           "(15X,'implied exact-fit binormal roc curve is vertical',/,15X,'at constant "
-           "fpf=',F8.4,'.')",
-           {fpf(k, m1)});
-      break;
+      return {{"(15X,'implied exact-fit binormal roc curve is vertical',/,15X,'at constant "
+               "fpf=',F8.4,'.')",
+               {fpf(k, m1)}}};
     case 9:
-      emit(st, "(15X,'and imply perfect decision performance.')", {});
-      break;
+      return {{"(15X,'and imply perfect decision performance.')", {}}};
     case 10:
-      emit(st, "(15X,'and imply perfect (but perverse) decision',/,15X,'performance.')", {});
-      break;
+      return {{"(15X,'and imply perfect (but perverse) decision',/,15X,'performance.')", {}}};
     default:
-      break;
+      return {};
   }
 }
 
-void degmsg(State& st, int& keydeg) {
+}  // namespace
+
+void degene(State& st, int iclass, const Mat<int, 2, 22>& iary, const Mat<double, 2, 22>& fpf,
+            const Mat<double, 2, 22>& tpf, int kond) {
+  for (const auto& [layout, values] : explanation(iclass, iary, fpf, tpf, kond))
+    emit(st, layout, values);
+}
+
+std::vector<std::pair<const char*, textio::Values>> degmsg_records(const State& st) {
+  std::vector<Record> records;
   const auto& b6 = st.est.blk6;
   for (int k = 1; k <= 2; ++k) {
     const int cls = b6.iclass(k);
     if (cls == 0) continue;
     const bool stop = cls >= 5 && cls <= 8;
     if (k == 1) {
-      emit(st,
-           stop ? "(/,/,/,15X,'Marginal data for condition 1 are Degenerate.')"
-                : "(/,/,/,15X,'Marginal data for condition 1 are Degenerate')",
-           {});
+      records.push_back({stop ? "(/,/,/,15X,'Marginal data for condition 1 are Degenerate.')"
+                              : "(/,/,/,15X,'Marginal data for condition 1 are Degenerate')",
+                         {}});
     } else {
-      emit(st,
-           stop ? "(/,/,/,15X,'Marginal data for condition 2 are Degenerate.')"
-                : "(/,/,/,15X,'Marginal data for condition 2 are Degenerate')",
-           {});
+      records.push_back({stop ? "(/,/,/,15X,'Marginal data for condition 2 are Degenerate.')"
+                              : "(/,/,/,15X,'Marginal data for condition 2 are Degenerate')",
+                         {}});
     }
-    degene(st, cls, b6.iary, st.blk2.fpf, st.blk2.tpf, k);
+    for (auto& r : explanation(cls, b6.iary, st.blk2.fpf, st.blk2.tpf, k)) records.push_back(r);
   }
+  return records;
+}
+
+void degmsg(State& st, int& keydeg) {
+  for (const auto& [layout, values] : degmsg_records(st)) emit(st, layout, values);
   textio::write(st, 6, "(/,/,15X,'Execution of this bivariate dataset ABORTED.')", {});
   keydeg = 1;
 }

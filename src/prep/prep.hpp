@@ -9,7 +9,11 @@
 // (fpf(k, j), tpf(k, j)); fpf(k, 1) = tpf(k, 1) = 1.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "state/state.hpp"
+#include "textio/format.hpp"
 
 namespace talven::prep {
 
@@ -65,6 +69,10 @@ void degmsg(State& st, int& keydeg);
 // The explanation lines of one condition's class.
 void degene(State& st, int iclass, const Mat<int, 2, 22>& iary, const Mat<double, 2, 22>& fpf,
             const Mat<double, 2, 22>& tpf, int kond);
+
+// The report records of degmsg before its closing line, each a layout with
+// its values: per degenerate condition its heading and its explanation.
+std::vector<std::pair<const char*, textio::Values>> degmsg_records(const State& st);
 
 // ---- Truncation during estimation -----------------------------------------
 

@@ -179,6 +179,42 @@ void two_matrix(State& st, int unit, const Matrix& m) {
 
 }  // namespace
 
+FinalFigures final_figures(const State& st) {
+  const int nc = std::min(st.tstor.itests, 2);
+  const auto& vcov = st.est.scoring.blk4.vcov;
+  const auto& b8 = st.blk8;
+  const int tcode = st.blk1.tcode;
+  FinalFigures f;
+  for (int c = 1; c <= nc; ++c) {
+    const double a = st.blk7.ai(c), b = st.blk7.bi(c);
+    f.stda(c) = std::sqrt(vcov(2 * c - 1, 2 * c - 1));
+    f.stdb(c) = std::sqrt(vcov(2 * c, 2 * c));
+    if (vcov(2 * c, 2 * c) != 0 && vcov(2 * c - 1, 2 * c - 1) != 0)
+      f.corr_ab(c) = vcov(2 * c, 2 * c - 1) / std::sqrt(vcov(2 * c, 2 * c) * vcov(2 * c - 1, 2 * c - 1));
+    f.sdaz(c) = std::sqrt(b8.vaz(c));
+    // The interval of Az is symmetric on the probit scale z = a / sqrt(1 + b^2).
+    const double za = a / std::sqrt(b * b + 1.0);
+    const double w = a * b / (b * b + 1.0);
+    const double var = (w * w * vcov(2 * c, 2 * c) + vcov(2 * c - 1, 2 * c - 1) -
+                        2.0 * w * vcov(2 * c, 2 * c - 1)) *
+                       (1.0 / (b * b + 1.0));
+    const double sdza = std::sqrt(var);
+    double d = 0;
+    numeric::ndtr(za - 1.96 * sdza, f.az_low(c), d);
+    numeric::ndtr(za + 1.96 * sdza, f.az_up(c), d);
+  }
+  if (tcode == 2) f.onepl = b8.zlevel * 0.5;
+  if (tcode == 3) f.onepl = b8.tplevl * 0.5;
+  if (tcode == 2) {
+    const double s = std::sqrt(b8.vaz(1) + b8.vaz(2) - 2.0 * b8.covaz);
+    f.azlow = (b8.az(1) - b8.az(2)) - 1.96 * s;
+    f.azup = (b8.az(1) - b8.az(2)) + 1.96 * s;
+  }
+  f.sdr = std::sqrt(vcov(6, 6));
+  f.sdrho = std::sqrt(vcov(5, 5));
+  return f;
+}
+
 void outrsl(State& st) {
   const int itests = st.tstor.itests;
   const int nc = std::min(itests, 2);
@@ -200,34 +236,12 @@ void outrsl(State& st) {
   for (int i = 1; i <= np; ++i)
     for (int j = 1; j <= i; ++j) vc(i, j) = vcov(i, j);
 
-  Vec<double, 2> stda, stdb, sdaz, za, sdza;
-  Vec<double, 4> bound;
-  for (int c = 1; c <= nc; ++c) {
-    const double a = ai(c), b = bi(c);
-    stda(c) = std::sqrt(vcov(2 * c - 1, 2 * c - 1));
-    stdb(c) = std::sqrt(vcov(2 * c, 2 * c));
-    sdaz(c) = std::sqrt(b8.vaz(c));
-    za(c) = a / std::sqrt(b * b + 1.0);
-    const double w = a * b / (b * b + 1.0);
-    const double var = (w * w * vcov(2 * c, 2 * c) + vcov(2 * c - 1, 2 * c - 1) -
-                        2.0 * w * vcov(2 * c, 2 * c - 1)) *
-                       (1.0 / (b * b + 1.0));
-    sdza(c) = std::sqrt(var);
-    double d = 0;
-    numeric::ndtr(za(c) - 1.96 * sdza(c), bound(2 * c - 1), d);
-    numeric::ndtr(za(c) + 1.96 * sdza(c), bound(2 * c), d);
-  }
-  double onepl = 0;
-  if (tcode == 2) onepl = b8.zlevel * 0.5;
-  if (tcode == 3) onepl = b8.tplevl * 0.5;
-  double azlow = 0, azup = 0;
-  if (tcode == 2) {
-    const double s = std::sqrt(b8.vaz(1) + b8.vaz(2) - 2.0 * b8.covaz);
-    azlow = (b8.az(1) - b8.az(2)) - 1.96 * s;
-    azup = (b8.az(1) - b8.az(2)) + 1.96 * s;
-  }
-  const double sdr = std::sqrt(vcov(6, 6));
-  const double sdrho = std::sqrt(vcov(5, 5));
+  const FinalFigures fig = final_figures(st);
+  const auto& stda = fig.stda;
+  const auto& stdb = fig.stdb;
+  const auto& sdaz = fig.sdaz;
+  const double onepl = fig.onepl, azlow = fig.azlow, azup = fig.azup;
+  const double sdr = fig.sdr, sdrho = fig.sdrho;
   std::string acorr = "*CORRELATED*";
   if (st.blkind.indcrv == 1) acorr = st.blkind.overl == 1 ? "P-CORRELATED" : "UNCORRELATED";
 
@@ -299,7 +313,7 @@ void outrsl(State& st) {
     textio::write(st, unit, "(8X,'Std. Err. (b)  = ',3X,F7.4,23X,F7.4)",
                   per_condition([&](int c) { return stdb(c); }));
     textio::write(st, unit, "(8X,'Corr(a,b)      = ',3X,F7.4,23X,F7.4)",
-                  per_condition([&](int c) { return cx(2 * c, 2 * c - 1); }));
+                  per_condition([&](int c) { return fig.corr_ab(c); }));
     textio::write(st, unit, "(8X,'Std. Err. (Az) = ',3X,F7.4,23X,F7.4)",
                   per_condition([&](int c) { return sdaz(c); }));
     if (cont1 || cont2)
@@ -311,8 +325,8 @@ void outrsl(State& st) {
       ia.push_back(ai(c) + 1.96 * stda(c));
       ib.push_back(bi(c) - 1.96 * stdb(c));
       ib.push_back(bi(c) + 1.96 * stdb(c));
-      iaz.push_back(bound(2 * c - 1));
-      iaz.push_back(bound(2 * c));
+      iaz.push_back(fig.az_low(c));
+      iaz.push_back(fig.az_up(c));
     }
     textio::write(st, unit,
                   "(/,1X,'Symmetric 95% Confidence Intervals',/,8X,'For a :',8X,'(',F7.4,',',"

@@ -30,25 +30,32 @@ int bound_slot(const State& st, int kond, int k) {
 
 }  // namespace
 
+void curve_grid(const State& st, int c, Vec<double, 26>& tpf, Vec<double, 26>& lower,
+                Vec<double, 26>& upper) {
+  const auto& b5 = st.rep.blk5;
+  const auto& vcov = st.est.scoring.blk4.vcov;
+  const double a = st.blk7.ai(c), b = st.blk7.bi(c);
+  for (int i = 1; i <= 26; ++i) {
+    double q = 0, dq = 0;
+    int ie = 0;
+    numeric::zdev(b5.fpval(i), q, dq, ie);
+    const double devx = a + b * q;
+    tpf(i) = phi(devx);
+    const double si = std::sqrt(q * q * vcov(2 * c, 2 * c) + vcov(2 * c - 1, 2 * c - 1) +
+                                2.0 * q * vcov(2 * c - 1, 2 * c));
+    lower(i) = phi(devx - k196 * si);
+    upper(i) = phi(devx + k196 * si);
+  }
+}
+
 void tpfval(State& st) {
   auto& b5 = st.rep.blk5;
-  const auto& vcov = st.est.scoring.blk4.vcov;
   const int itests = st.tstor.itests;
 
   for (int c = 1; c <= itests && c <= 2; ++c) {
-    const double a = st.blk7.ai(c), b = st.blk7.bi(c);
-    Vec<double, 26> bdlow, bdupp;
-    for (int i = 1; i <= 26; ++i) {
-      double q = 0, dq = 0;
-      int ie = 0;
-      numeric::zdev(b5.fpval(i), q, dq, ie);
-      const double devx = a + b * q;
-      b5.tpval(c, i) = phi(devx);
-      const double si = std::sqrt(q * q * vcov(2 * c, 2 * c) + vcov(2 * c - 1, 2 * c - 1) +
-                                  2.0 * q * vcov(2 * c - 1, 2 * c));
-      bdlow(i) = phi(devx - k196 * si);
-      bdupp(i) = phi(devx + k196 * si);
-    }
+    Vec<double, 26> tp, bdlow, bdupp;
+    curve_grid(st, c, tp, bdlow, bdupp);
+    for (int i = 1; i <= 26; ++i) b5.tpval(c, i) = tp(i);
     textio::Values rows;
     for (int i = 1; i <= 26; ++i) {
       rows.push_back(b5.fpval(i));

@@ -263,9 +263,7 @@ void outini(State& st, double ax, double bx, double ay, double by, double r, dou
                   "'For actually-negative cases = ',F7.4,/,16X,'For actually-positive cases = ',"
                   "F7.4,/,/)",
                   {r, rho});
-    textio::write(st, unit,
-                  "(/,/,/,6X,'*** NO final estimates can be derived for this ','data set ***')",
-                  {});
+    textio::write(st, unit, kNoFinalEstimatesLayout, {});
   }
 }
 

@@ -23,6 +23,11 @@ void trms(State& st);
 
 // --- Curve estimates and operating points -------------------------------
 
+// The fitted TPF of condition c at the 26 FPFs of the grid blk5.fpval, with
+// the lower and upper bounds of its pointwise asymmetric 95% interval.
+void curve_grid(const State& st, int c, Vec<double, 26>& tpf, Vec<double, 26>& lower,
+                Vec<double, 26>& upper);
+
 // The fitted TPF with its pointwise 95% bounds at the FPF grid of blk5, then
 // the operating points of each condition (optop or optpfs), then for two
 // conditions a table of both curves.
@@ -62,6 +67,10 @@ void headln(State& st);
 // "Collapsed Data " (irept == 1).
 void prtop(State& st, int irept);
 
+// The notice that ends outini.
+inline constexpr const char* kNoFinalEstimatesLayout =
+    "(/,/,/,6X,'*** NO final estimates can be derived for this ','data set ***')";
+
 // The initial estimates of the bivariate model and the notice that no final
 // estimates can be derived.
 void outini(State& st, double ax, double bx, double ay, double by, double r, double rho);
@@ -76,6 +85,18 @@ void outini(State& st, double ax, double bx, double ay, double by, double r, dou
 inline bool correlations_estimated(const State& st) {
   return st.tstor.itests >= 2 && st.blkind.indcrv == st.blkind.overl;
 }
+
+// The figures that the final results derive from the estimates, their
+// covariance matrix (est.scoring.blk4.vcov) and the tests (blk8), for
+// condition c = 1, 2: the standard errors of a, b and Az, the correlation of
+// a and b, the asymmetric 95% interval of Az (lower az_low(c), upper
+// az_up(c)); the one-tailed p-value of the area or TPF test, the 95% interval
+// of the area difference, and the standard errors of Rn and Rs.
+struct FinalFigures {
+  Vec<double, 2> stda, stdb, corr_ab, sdaz, az_low, az_up;
+  double onepl = 0, azlow = 0, azup = 0, sdr = 0, sdrho = 0;
+};
+FinalFigures final_figures(const State& st);
 
 // The final results report: validity warnings, estimates, areas, bounds,
 // standard errors, confidence intervals, correlations, the test, and in Full
