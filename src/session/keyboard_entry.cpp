@@ -33,8 +33,10 @@ namespace {
 using input::trunc_int;
 
 // The old-form question whether to convert the file; only "Y" or "y" alone
-// in the first 12 columns of the answer counts as yes.
+// in the first 12 columns of the answer counts as yes.  Not asked when
+// nobody is at the keyboard (no new file).
 bool ask_new_file(State& st) {
+  if (st.sys.unattended) return false;
   textio::write(st, 6,
                 "(1X,' The input file is in the OLD file format. ',/,'  Do you wish to create a new "
                 "input file? ','(y/n)')",
@@ -460,7 +462,13 @@ void readcmd(State& st) {
     st.pass.lstring.fill(' ');
     for (int k = 1; k <= 13; ++k) st.pass.lstring(k) = work(k);
     input::getdesc(st, st.des.ident, st.tstor.itests, 13);
-    gettests(st);
+    if (!st.sys.unattended) {
+      gettests(st);
+    } else if (st.tstor.tindx(1) > st.tstor.itests || st.tstor.tindx(2) > st.tstor.itests) {
+      // Data sets chosen beforehand that the file does not hold: the first.
+      st.tstor.tindx(1) = 1;
+      st.tstor.tindx(2) = 1;
+    }
   }
   if (st.tstor.tindx(1) != st.tstor.tindx(2)) {
     textio::write_free(st, 6, {});

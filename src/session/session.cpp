@@ -97,6 +97,169 @@ void MYDATEANDTIME(State& st) {
   st.the_time = time;
 }
 
+// ---------------------------------------------------------------------------
+// Stages of a run, shared with the command line
+// ---------------------------------------------------------------------------
+
+int read_first_total(State& st) {
+  auto& io = st.io;
+  int length = 0;
+  int notget = 1;
+  bool more = true;
+  while (more && notget != 0) {
+    more = textio::read_line(st, io.nin);
+    if (!more) break;
+    textio::getwrd(st, notget, length);
+    if (notget != 0) say(st, {"----- invalid entry -----"});
+  }
+  if (!more) {
+    say(st, {"ERROR: End of file encountered while ", "reading input"});
+    return 1;
+  }
+  double rvalue = 0;
+  int ierr = 0;
+  textio::tonum(length, st.pass.lstring, rvalue, ierr, st.deciml.maxdec(1));
+  if (ierr != 0) {
+    say(st, {" ***** BAD FILE FORMAT ******"});
+    say(st, {" ****  EXITING PROGRAM ******"});
+    return 2;
+  }
+  st.blk2.emn(2) = rvalue;
+  return 0;
+}
+
+void read_case_lists(State& st, RunCounts& rc) {
+  auto& io = st.io;
+  auto& prefs = st.prf.prefs;
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
+  auto& tstor = st.tstor;
+  auto& blkind = st.blkind;
+  if (io.nnew == kNewUnit) {
+    st.desbuff = textio::format_text("(1X,G12.6E2)", {st.actn(1, 1)});
+    input::new_line_end(st);
+    if (rc.mn == 2) input::new_first_value(st, st.actn(1, 1));
+  }
+
+  if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
+
+  input::readin(st, 1, rc.mn, st.actn);
+  if (io.nin == kKeyboard) {
+    say(st, {"**** end of actually-negative cases ****"});
+    say(st, {});
+  }
+  input::readin(st, 2, rc.ms, st.actsn);
+
+  rc.mn = int(blk2.emn(1) + blk2.emn(2) + blk2.emn(3));
+  rc.ms = int(blk2.ems(1) + blk2.ems(2) + blk2.ems(3));
+  if ((blk2.emn(2) != 0 && blk2.emn(3) != 0) || (blk2.ems(2) != 0 && blk2.ems(3) != 0)) {
+    blkind.indcrv = 1;
+  }
+
+  say(st, {});
+  rc.ttests = tstor.itests;
+  if (tstor.tindx(1) == tstor.tindx(2)) {
+    tstor.itests = 1;
+    blk1.kat(2) = 0;
+    blkind.indcrv = 1;
+  } else {
+    tstor.itests = 2;
+  }
+
+  if (io.nin == kKeyboard) say(st, {"  *** end of actually-positive cases ***"});
+  if (io.nnew == kNewUnit) input::new_close(st);
+}
+
+bool read_matrix_data(State& st, RunCounts& rc) {
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
+  auto& key = st.key;
+  blk1.kat(1) = category_number(st, 7);
+  st.errs.rderr = 0;
+  readcmd(st);
+  if (st.errs.rderr == 1) return false;
+  rc.mn = int(blk2.emn(2) + blk2.emn(3));
+  rc.ms = int(blk2.ems(2) + blk2.ems(3));
+  rc.ttests = st.tstor.itests;
+  if (blk1.kat(2) == 0) st.blkind.indcrv = 1;
+  if (blk1.ksn(1) == 1) key(1) = -1;
+  if (blk1.ksn(2) == 1) key(2) = -1;
+  prep::clapse(st);
+  return true;
+}
+
+void categorize_pair(State& st) {
+  prep::catgrz(st, st.key, st.actn, st.actsn);
+  prep::clapse(st);
+}
+
+void pair_and_areas(State& st, RunCounts& rc) {
+  auto& prefs = st.prf.prefs;
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
+  auto& tstor = st.tstor;
+  auto& blkind = st.blkind;
+  if (blk2.emn(1) == 0 && blk2.ems(1) == 0) {
+    rc.mn = int(blk2.emn(2) + blk2.emn(3));
+    rc.ms = int(blk2.ems(2) + blk2.ems(3));
+    blkind.indcrv = 1;
+  } else {
+    rc.mn = int(blk2.emn(1));
+    rc.ms = int(blk2.ems(1));
+  }
+  bool partial_n = blk2.emn(1) != 0 && (blk2.emn(2) != 0 || blk2.emn(3) != 0);
+  bool partial_s = blk2.ems(1) != 0 && (blk2.ems(2) != 0 || blk2.ems(3) != 0);
+  if (partial_n || partial_s) {
+    blkind.indcrv = 1;
+    blkind.overl = 1;
+  }
+  int nconds = tstor.itests < 2 ? tstor.itests : 2;
+  for (int inx = 1; inx <= nconds; ++inx) {
+    char type = prefs(5 * inx - 1);
+    if (type == 'C' || type == 'c') {
+      // The condition's own cases: paired ones and those with its value
+      // only (paired negatives with unpaired positives still have both
+      // groups).
+      const int mc = int(blk2.emn(1) + blk2.emn(inx + 1));
+      const int sc = int(blk2.ems(1) + blk2.ems(inx + 1));
+      prep::trarea(st, mc, sc, st.actn, st.actsn, inx);
+    } else {
+      prep::trarea(st, 0, 0, st.actn, st.actsn, inx);
+    }
+  }
+
+  for (int c = 1; c <= 2; ++c) {
+    blk1.nn(c) = blk1.kat(c) + 1;
+    blk1.kk(c) = blk1.kat(c) + 1;
+  }
+  // Matrix data hold one pair only: they cannot be taken pair by pair.
+  if (st.prf.all == 1 && (st.inp.nfmt == 1 || prefs(6) == 'M')) st.prf.all = 0;
+}
+
+bool next_pair(State& st, const RunCounts& rc) {
+  auto& prefs = st.prf.prefs;
+  auto& tstor = st.tstor;
+  if (st.prf.all == 1) {
+    if (tstor.tindx(2) < rc.ttests) {
+      tstor.tindx(2) += 1;
+    } else {
+      tstor.tindx(1) += 1;
+      tstor.tindx(2) = tstor.tindx(1) + 1;
+    }
+    if (tstor.tindx(2) <= rc.ttests) {
+      // Each pair takes its own data sets' preference groups (type,
+      // direction, form, categories) and is analysed with exactly the
+      // cases that have a value for it.
+      for (int c = 1; c <= 2; ++c) {
+        for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, tstor.tindx(c));
+      }
+      input::classify_pair(st);
+      return true;
+    }
+  }
+  return false;
+}
+
 int main(State& st) {
   auto& io = st.io;
   auto& prefs = st.prf.prefs;
@@ -107,9 +270,7 @@ int main(State& st) {
   auto& key = st.key;
 
   int iend = 0;
-  int mn = 1;
-  int ms = 1;
-  int ttests = 0;
+  RunCounts rc;
   int ierror = 0;
   int length = 0;
 
@@ -164,8 +325,8 @@ int main(State& st) {
         blkind.indcrv = 0;
         blkind.overl = 0;
         blk1.kat(2) = 0;
-        mn = 1;
-        ms = 1;
+        rc.mn = 1;
+        rc.ms = 1;
         for (int i = 1; i <= 3; ++i) {
           blk2.emn(i) = 0;
           blk2.ems(i) = 0;
@@ -187,7 +348,7 @@ int main(State& st) {
           say(st, {"--- program is reading input data; please wait ---"});
           say(st, {});
           say(st, {});
-          if (st.inp.nfmt == 1) input::rd_old_fmt(st, mn, st.actn, length);
+          if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc.mn, st.actn, length);
         }
 
         input::getdesc(st, st.des.ident, tstor.itests, length);
@@ -245,97 +406,38 @@ int main(State& st) {
             break;
           }
           if (prefs(6) == 'M') {
-            // The first total of a matrix-form file: condition 1's
-            // actually-negative cases.
-            int notget = 1;
-            bool more = true;
-            while (more && notget != 0) {
-              more = textio::read_line(st, io.nin);
-              if (!more) break;
-              textio::getwrd(st, notget, length);
-              if (notget != 0) say(st, {"----- invalid entry -----"});
-            }
-            if (!more) {
-              say(st, {"ERROR: End of file encountered while ", "reading input"});
+            const int status = read_first_total(st);
+            if (status == 1) {
               next = Label::A;
               break;
             }
-            double rvalue = 0;
-            int ierr = 0;
-            textio::tonum(length, st.pass.lstring, rvalue, ierr, st.deciml.maxdec(1));
-            if (ierr != 0) {
-              say(st, {" ***** BAD FILE FORMAT ******"});
-              say(st, {" ****  EXITING PROGRAM ******"});
+            if (status == 2) {
               close_files(st);
               return kBadInputStatus;
             }
-            blk2.emn(2) = rvalue;
             next = Label::C;
             break;
           }
         }
 
-        if (io.nnew == kNewUnit) {
-          st.desbuff = textio::format_text("(1X,G12.6E2)", {st.actn(1, 1)});
-          input::new_line_end(st);
-          if (mn == 2) input::new_first_value(st, st.actn(1, 1));
-        }
-
-        if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
-
-        input::readin(st, 1, mn, st.actn);
-        if (io.nin == kKeyboard) {
-          say(st, {"**** end of actually-negative cases ****"});
-          say(st, {});
-        }
-        input::readin(st, 2, ms, st.actsn);
-
-        mn = int(blk2.emn(1) + blk2.emn(2) + blk2.emn(3));
-        ms = int(blk2.ems(1) + blk2.ems(2) + blk2.ems(3));
-        if ((blk2.emn(2) != 0 && blk2.emn(3) != 0) || (blk2.ems(2) != 0 && blk2.ems(3) != 0)) {
-          blkind.indcrv = 1;
-        }
-
-        say(st, {});
-        ttests = tstor.itests;
-        if (tstor.tindx(1) == tstor.tindx(2)) {
-          tstor.itests = 1;
-          blk1.kat(2) = 0;
-          blkind.indcrv = 1;
-        } else {
-          tstor.itests = 2;
-        }
-
-        if (io.nin == kKeyboard) say(st, {"  *** end of actually-positive cases ***"});
-        if (io.nnew == kNewUnit) input::new_close(st);
+        read_case_lists(st, rc);
         next = Label::D;
         break;
       }
 
       // ---- Matrix path -------------------------------------------------------
       case Label::C: {
-        blk1.kat(1) = category_number(st, 7);
-        st.errs.rderr = 0;
-        readcmd(st);
-        if (st.errs.rderr == 1) {
+        if (!read_matrix_data(st, rc)) {
           next = Label::A;
           break;
         }
-        mn = int(blk2.emn(2) + blk2.emn(3));
-        ms = int(blk2.ems(2) + blk2.ems(3));
-        ttests = tstor.itests;
-        if (blk1.kat(2) == 0) blkind.indcrv = 1;
-        if (blk1.ksn(1) == 1) key(1) = -1;
-        if (blk1.ksn(2) == 1) key(2) = -1;
-        prep::clapse(st);
         next = Label::E;
         break;
       }
 
       // ---- Categorisation of the pair -----------------------------------------
       case Label::D: {
-        prep::catgrz(st, key, st.actn, st.actsn);
-        prep::clapse(st);
+        categorize_pair(st);
         next = Label::E;
         break;
       }
@@ -347,62 +449,13 @@ int main(State& st) {
 
         if (tstor.itests == 2 && blk1.tcode == 0) readt(st);
 
-        if (blk2.emn(1) == 0 && blk2.ems(1) == 0) {
-          mn = int(blk2.emn(2) + blk2.emn(3));
-          ms = int(blk2.ems(2) + blk2.ems(3));
-          blkind.indcrv = 1;
-        } else {
-          mn = int(blk2.emn(1));
-          ms = int(blk2.ems(1));
-        }
-        bool partial_n = blk2.emn(1) != 0 && (blk2.emn(2) != 0 || blk2.emn(3) != 0);
-        bool partial_s = blk2.ems(1) != 0 && (blk2.ems(2) != 0 || blk2.ems(3) != 0);
-        if (partial_n || partial_s) {
-          blkind.indcrv = 1;
-          blkind.overl = 1;
-        }
-        int nconds = tstor.itests < 2 ? tstor.itests : 2;
-        for (int inx = 1; inx <= nconds; ++inx) {
-          char type = prefs(5 * inx - 1);
-          if (type == 'C' || type == 'c') {
-            // The condition's own cases: paired ones and those with its value
-            // only (paired negatives with unpaired positives still have both
-            // groups).
-            const int mc = int(blk2.emn(1) + blk2.emn(inx + 1));
-            const int sc = int(blk2.ems(1) + blk2.ems(inx + 1));
-            prep::trarea(st, mc, sc, st.actn, st.actsn, inx);
-          } else {
-            prep::trarea(st, 0, 0, st.actn, st.actsn, inx);
-          }
-        }
-
-        for (int c = 1; c <= 2; ++c) {
-          blk1.nn(c) = blk1.kat(c) + 1;
-          blk1.kk(c) = blk1.kat(c) + 1;
-        }
-        // Matrix data hold one pair only: they cannot be taken pair by pair.
-        if (st.prf.all == 1 && (st.inp.nfmt == 1 || prefs(6) == 'M')) st.prf.all = 0;
+        pair_and_areas(st, rc);
 
         estimation::bvest2(st);
 
-        if (st.prf.all == 1) {
-          if (tstor.tindx(2) < ttests) {
-            tstor.tindx(2) += 1;
-          } else {
-            tstor.tindx(1) += 1;
-            tstor.tindx(2) = tstor.tindx(1) + 1;
-          }
-          if (tstor.tindx(2) <= ttests) {
-            // Each pair takes its own data sets' preference groups (type,
-            // direction, form, categories) and is analysed with exactly the
-            // cases that have a value for it.
-            for (int c = 1; c <= 2; ++c) {
-              for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, tstor.tindx(c));
-            }
-            input::classify_pair(st);
-            next = Label::D;
-            break;
-          }
+        if (next_pair(st, rc)) {
+          next = Label::D;
+          break;
         }
 
         iend = 0;

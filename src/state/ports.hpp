@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,18 @@ struct Ports {
   std::ifstream in2;   // unit 2: the input file
   std::ofstream out3;  // unit 3: the output (report) file
   std::ofstream new12; // unit 12: the new input file
+
+  // Unit 3 wired to a stream that is not a file of its own (the command
+  // line's standard output); used while out3 is not open.
+  std::ostream* out3_stream = nullptr;
+  // The number of the input-file line read last (1 for the first line).
+  long in2_line = 0;
+  // Analyses run from the command line: nobody answers at the keyboard.  The
+  // questions that the dialogue asks about an input file itself (whether to
+  // convert an old-form file, which data sets of an old-form matrix file to
+  // analyse) are not asked: no new file is written, and the data sets chosen
+  // beforehand (tstor.tindx) are kept.
+  bool unattended = false;
 };
 
 }  // namespace talven

@@ -38,6 +38,7 @@ bool fetch(State& st, int unit, std::string& text) {
       break;
     case 2:
       if (!st.sys.in2.is_open() || !std::getline(st.sys.in2, text)) return false;
+      ++st.sys.in2_line;
       break;
     default:
       return false;

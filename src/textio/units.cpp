@@ -20,7 +20,11 @@ void emit(State& st, int unit, std::string_view text) {
       if (st.sys.con != nullptr) st.sys.con->write(text);
       break;
     case 3:
-      if (st.sys.out3.is_open()) st.sys.out3.write(text.data(), std::streamsize(text.size()));
+      if (st.sys.out3.is_open()) {
+        st.sys.out3.write(text.data(), std::streamsize(text.size()));
+      } else if (st.sys.out3_stream != nullptr) {
+        st.sys.out3_stream->write(text.data(), std::streamsize(text.size()));
+      }
       break;
     case 12:
       // The new input file holds what the user typed: keep it on disk as it

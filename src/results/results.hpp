@@ -1,0 +1,135 @@
+// The results of an analysis as data: one typed record, filled in one place
+// (collect) at the end of each analysis, from which everything that leaves
+// the program besides the text report is written -- the JSON results, the
+// ROC plot and the command line's exit status.  The writers read only this
+// record, never the shared analysis state.
+//
+// Numbers are held at full double precision, not rounded as the report
+// prints them.  A figure that an analysis does not have is an empty optional.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "estimation/estimation.hpp"
+#include "state/state.hpp"
+
+namespace talven::results {
+
+// The program's name and version, as --version and the JSON results give them.
+inline constexpr const char* kProgram = "talven";
+inline constexpr const char* kVersion = "1.0.1 BETA 2";
+
+struct Interval {
+  double lower = 0;
+  double upper = 0;
+};
+
+struct OperatingPoint {
+  double fpf = 0;
+  double tpf = 0;
+};
+
+// A point of the fitted curve with its pointwise asymmetric 95% bounds.
+struct CurvePoint {
+  double fpf = 0;
+  double tpf = 0;
+  double lower = 0;
+  double upper = 0;
+};
+
+struct Wilcoxon {
+  double area = 0;
+  double se = 0;
+};
+
+// The final estimates of one condition.
+struct Condition {
+  std::string description;
+  double a = 0, b = 0;
+  double se_a = 0, se_b = 0, corr_ab = 0;
+  Interval a_ci95, b_ci95;
+  double az = 0, se_az = 0;
+  Interval az_ci95;                 // asymmetric: symmetric on the probit scale
+  std::vector<double> cutoffs;      // the category bounds z(k), increasing
+  std::optional<Wilcoxon> wilcoxon; // continuous data only
+  // The observed operating points of the data as analysed (after any
+  // collapsing), from (0, 0) to (1, 1).
+  std::vector<OperatingPoint> operating_points;
+  // The fitted curve at the report's 26 false-positive fractions.
+  std::vector<CurvePoint> fitted_curve;
+  // The fitted curve at many more points (the 26 above among them), in
+  // increasing FPF from (0, 0) to (1, 1), for drawing.
+  std::vector<OperatingPoint> trace;
+};
+
+enum class Design { Single, Paired, PartiallyPaired, Unpaired };
+
+// Cases of one truth group: with results for both conditions, and with a
+// result for condition 1 only or condition 2 only.  A single data set's
+// cases are all "condition 1 only".
+struct CaseCounts {
+  double paired = 0;
+  double only_1 = 0;
+  double only_2 = 0;
+};
+
+// The inter-condition correlations of the bivariate fit (Rn for the
+// actually-negative, Rs for the actually-positive cases) and the
+// correlation of the two areas.
+struct Correlation {
+  double rn = 0, rs = 0;
+  double se_rn = 0, se_rs = 0;
+  double corr_az = 0;
+};
+
+enum class TestName { Bivariate, Area, Tpf };
+
+// The test of the difference between the two curves.  The chi-square test
+// has 2 degrees of freedom and one p-value; the area test's interval is that
+// of Az(1) - Az(2), the TPF test's that of TPF(2) - TPF(1) at the FPF fpf.
+struct Test {
+  TestName name = TestName::Area;
+  double statistic = 0;
+  std::optional<int> df;
+  double p_two_sided = 0;
+  std::optional<double> p_one_sided;
+  std::optional<double> fpf;
+  std::optional<Interval> ci95;
+};
+
+enum class Status { Ok, Degenerate, NotConverged, Failed };
+
+struct Analysis {
+  std::array<int, 2> datasets{1, 1};      // data-set numbers of conditions 1 and 2
+  std::vector<std::string> descriptions;  // one per condition
+  Design design = Design::Single;
+  Status status = Status::Failed;
+  std::vector<std::string> messages;      // why it failed, or notices
+  CaseCounts negative, positive;
+  std::vector<Condition> conditions;      // empty unless status is Ok
+  std::optional<Correlation> correlation; // paired or partially paired fits
+  std::optional<Test> test;               // two conditions
+};
+
+struct Results {
+  std::string input;   // the input file as named
+  std::string title;
+  std::vector<Analysis> analyses;
+};
+
+// The record of the analysis just run by estimation::bvest2, which ended
+// as `end`.
+Analysis collect(const State& st, estimation::RunEnd end);
+
+// Run one analysis of the data in the shared state (estimation::bvest2, which
+// writes the report) and return its record.
+Analysis run_analysis(State& st);
+
+// The text of a record layout as one line: its lines joined by single
+// blanks, surrounding blanks dropped.
+std::string one_line(const char* layout, const textio::Values& values);
+
+}  // namespace talven::results
