@@ -22,6 +22,12 @@ namespace talven::input {
 
 // --- Reading ------------------------------------------------------------
 
+// Whether the input file just opened (unit 2, at its start) can hold an
+// input: the message that says why not ("... is empty", "... holds no data
+// after its title", "... is not a text file"), or an empty text.  The file is
+// left at its start.
+std::string unusable_input_file(State& st);
+
 // The descriptions of the data sets.  Current-form file: reads the line of
 // quoted descriptions into st.des.desc and sets `tests` to their number (0
 // when there are none, after its message).  Keyboard: asks for `tests`

@@ -129,6 +129,44 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
 
 // ---------------------------------------------------------------------------
 
+std::string unusable_input_file(State& st) {
+  // A text file holds no NUL byte: its first 64 KiB are examined.  It is
+  // empty when no line holds a visible character, and holds a title only
+  // when no line after the first visible one does.
+  constexpr std::streamoff kTextProbe = 64 * 1024;
+  auto& in = st.sys.in2;
+  const std::string name = st.sys.file2.path;
+  in.clear();
+  in.seekg(0);
+  std::streamoff seen = 0;
+  int visible_lines = 0;  // 0, 1 or 2 (enough)
+  bool line_visible = false;
+  bool binary = false;
+  char buf[8192];
+  while (!binary && (visible_lines < 2 || seen < kTextProbe) && in.read(buf, sizeof buf).gcount() > 0) {
+    const std::streamsize n = in.gcount();
+    for (std::streamsize k = 0; k < n; ++k) {
+      const char c = buf[k];
+      if (c == '\0' && seen + k < kTextProbe) binary = true;
+      if (c == '\n') {
+        line_visible = false;
+      } else if (!line_visible && c != ' ' && c != '\t' && c != '\r') {
+        line_visible = true;
+        if (visible_lines < 2) ++visible_lines;
+      }
+    }
+    seen += n;
+  }
+  in.clear();
+  in.seekg(0);
+  if (binary) return "The input file " + name + " is not a text file.";
+  if (visible_lines == 0) return "The input file " + name + " is empty.";
+  if (visible_lines == 1) return "The input file " + name + " holds no data after its title.";
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
 void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
   auto& desc = st.des.desc;
   if (st.io.nin == 5) {
@@ -193,6 +231,17 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
     desc(i) = text.substr(0, std::min<size_t>(12, text.size()));
     if (desc(i).trimmed().empty()) break;
     ++tests;
+  }
+  // Descriptions after the fifth name data sets that are not read: say so.
+  if (tests == 5) {
+    size_t open = rest.find('"');
+    if (open != std::string::npos) {
+      size_t close = rest.find('"', open + 1);
+      std::string more = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+      if (more.find_first_not_of(" \t") != std::string::npos)
+        textio::write_free(st, 6, {"The input file holds more than five data sets: ",
+                                   "only the first five are read."});
+    }
   }
   // No usable description (no quote at all, or an empty or unclosed first
   // pair): the program cannot go on, so say why.

@@ -14,6 +14,7 @@
 #include "input/input.hpp"
 #include "input/input_util.hpp"
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 #include "textio/format.hpp"
 
 namespace talven::input {
@@ -135,8 +136,7 @@ void new_first_value(State& st, double value) {
 }
 
 void new_close(State& st) {
-  st.sys.new12.flush();
-  st.sys.new12.close();
+  textio::close_unit(st, 12);
   st.io.nnew = 6;
 }
 

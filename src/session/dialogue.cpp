@@ -18,6 +18,7 @@
 
 #include "session/file_chooser.hpp"
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 #include "textio/format.hpp"
 
 namespace talven::session {
@@ -29,24 +30,9 @@ namespace {
 
 void say(State& st, const Values& values) { textio::write_free(st, kScreen, values); }
 
-// Open the chosen input file as unit 2 (an existing file, read as text).
-bool open_input(State& st, const std::string& path) {
-  auto& in2 = st.sys.in2;
-  if (in2.is_open()) in2.close();
-  in2.clear();
-  in2.open(path, std::ios::in | std::ios::binary);
-  return in2.is_open();
-}
-
-// Create (or replace) a file for writing; lines carry their own CR LF, so the
-// stream is binary.  Returns 0, or the platform's error number.
-int create_file(std::ofstream& out, const std::string& path) {
-  if (out.is_open()) out.close();
-  out.clear();
-  errno = 0;
-  out.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (out.is_open()) return 0;
-  return errno != 0 ? errno : EIO;
+// The message that a file was not replaced, after the user declined.
+void say_kept(State& st, const Str<260>& pathname) {
+  say(st, {"The existing file ", pathname.trimmed(), " was kept."});
 }
 
 std::string trimmed_path(const Str<260>& s) { return s.trimmed(); }
@@ -63,22 +49,36 @@ void set_category_digits(Vec<char, 5>& group, int n) {
 // File set-up
 // ---------------------------------------------------------------------------
 
-bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename) {
+bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename, std::string& why) {
   // Types offered: ROC Files (*.roc), All Files (*.*), Text Files (*.txt),
   // Input Files (*.inp); the second selected; default extension roc.
-  return choose_open_file(st, pathname, filename);
+  ChooserResult r = choose_open_file(st, pathname, filename);
+  why = r.why;
+  return r.choice == Choice::Chosen;
 }
 
 int mkinp(State& st) {
   Str<260> pathname;
   Str<260> filename;
-  bool chosen = choose_save_file(st, SaveTarget::NewInputFile, pathname, filename);
-  say(st, {pathname});
+  ChooserResult r = choose_save_file(st, SaveTarget::NewInputFile, pathname, filename);
+  if (r.choice == Choice::Kept) {
+    say_kept(st, pathname);
+    return 2;
+  }
+  say(st, {pathname.trimmed()});
   st.io.nnew = kNewUnit;
   // A cancelled chooser leaves no name: nothing to create.
-  int code = chosen ? create_file(st.sys.new12, trimmed_path(pathname)) : ENOENT;
+  int code = ENOENT;
+  std::string why = r.why;
+  if (r.choice == Choice::Chosen) {
+    code = textio::create_unit(st, kNewUnit, trimmed_path(pathname));
+    if (code != 0) why = open_failure(trimmed_path(pathname), code);
+  } else if (r.choice == Choice::Refused) {
+    code = r.code;
+  }
   if (code == 0) return 0;
-  say(st, {"Error:", code, " Could not Create File:", filename});
+  say(st, {"Error:", code, " Could not Create File:", filename.trimmed()});
+  if (!why.empty()) say(st, {why});
   st.io.nnew = 0;
   return 1;
 }
@@ -113,12 +113,17 @@ void iofile(State& st, int& iend) {
         char c = lstring(1);
         if (c == 'Y' || c == 'y') {
           io.nin = kInputUnit;
-          bool chosen = OpenFileDialog(st, pathname, filename);
-          if (chosen && open_input(st, trimmed_path(pathname))) {
+          std::string why;
+          bool chosen = OpenFileDialog(st, pathname, filename, why);
+          int code = chosen ? textio::open_input_unit(st, trimmed_path(pathname)) : 0;
+          if (chosen && code == 0) {
             io.infname = filename.trimmed();
             step = Step::Output;
           } else {
-            say(st, {" Could not open file:", filename});
+            // The dialogue's own text, then the reason.
+            say(st, {" Could not open file:", filename.trimmed()});
+            if (chosen) why = open_failure(trimmed_path(pathname), code);
+            if (!why.empty()) say(st, {why});
             io.nin = kKeyboard;
           }
         } else if (c == 'N' || c == 'n') {
@@ -140,7 +145,10 @@ void iofile(State& st, int& iend) {
         if (c == 'R' || c == 'r') {
           step = Step::Restart;
         } else if (c == 'Y' || c == 'y') {
-          if (mkinp(st) == 1) {
+          int made = mkinp(st);
+          if (made == 2) {
+            // The existing file was kept: the same question again.
+          } else if (made == 1) {
             step = Step::Restart;
           } else {
             io.nin = kKeyboard;
@@ -172,14 +180,24 @@ void iofile(State& st, int& iend) {
         }
         if (prefs(2) == 'Y') {
           io.nout = kOutputUnit;
-          bool chosen = choose_save_file(st, SaveTarget::OutputFile, pathname, filename);
-          say(st, {chosen});
+          ChooserResult r = choose_save_file(st, SaveTarget::OutputFile, pathname, filename);
+          say(st, {r.choice == Choice::Chosen});
           // A cancelled chooser names no file, and nothing is opened.
-          if (chosen && create_file(st.sys.out3, trimmed_path(pathname)) == 0) {
+          std::string why = r.why;
+          int code = 0;
+          if (r.choice == Choice::Chosen) {
+            code = textio::create_unit(st, kOutputUnit, trimmed_path(pathname));
+            if (code != 0) why = open_failure(trimmed_path(pathname), code);
+          }
+          if (r.choice == Choice::Chosen && code == 0) {
             step = Step::Screen;
+          } else if (r.choice == Choice::Kept) {
+            io.nout = 6;
+            say_kept(st, pathname);
           } else {
             io.nout = 6;
-            say(st, {" Could not open output file:", filename});
+            say(st, {" Could not open output file:", filename.trimmed()});
+            if (!why.empty()) say(st, {why});
           }
         } else {
           io.nout = 6;

@@ -9,6 +9,8 @@
 // handles.
 #pragma once
 
+#include <string>
+
 #include "state/state.hpp"
 
 namespace talven::session {
@@ -23,12 +25,14 @@ void iofile(State& st, int& iend);
 
 // Ask for the new input file with the save-file chooser and open it as unit
 // 12 (nnew = 12).  Returns 0 on success, 1 when the file could not be created
-// (nnew is then 0 again).
+// (nnew is then 0 again), 2 when the user kept an existing file of that name
+// (after saying so; nothing was opened, nnew unchanged).
 int mkinp(State& st);
 
 // The open-file chooser for the input file: the full path in `pathname`, the
-// name without its folder in `filename`.  True when the user chose a file.
-bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename);
+// name without its folder in `filename`.  True when the user chose a file;
+// otherwise `why` names a refused file and the reason (empty when cancelled).
+bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename, std::string& why);
 
 // --- Data-type preferences ------------------------------------------------
 

@@ -121,7 +121,10 @@ void readhl(State& st, Str<80>& ititle, int& iend) {
         prefs(6) = 'L';
         if (!second && !asked) {
           asked = true;
-          if (ask_new_file(st) && mkinp(st) != 0) failed = true;
+          // Asked again while the user keeps an existing file of the name.
+          int made = 2;
+          while (made == 2 && ask_new_file(st)) made = mkinp(st);
+          if (made == 1) failed = true;
         }
         break;
       }

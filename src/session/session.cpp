@@ -21,6 +21,7 @@
 #include "session/dialogue.hpp"
 #include "session/keyboard_entry.hpp"
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 #include "textio/format.hpp"
 
 namespace talven::session {
@@ -41,17 +42,13 @@ constexpr int kBadInputStatus = 1;
 
 void say(State& st, const Values& values) { textio::write_free(st, kScreen, values); }
 
-// Close every open file, keeping what was written.
+// Exit status of a program that could not write one of its files in full.
+constexpr int kWriteFailedStatus = 1;
+
+// Close every open file, keeping what was written; a file that could not be
+// written in full is reported.
 void close_files(State& st) {
-  if (st.sys.in2.is_open()) st.sys.in2.close();
-  if (st.sys.out3.is_open()) {
-    st.sys.out3.flush();
-    st.sys.out3.close();
-  }
-  if (st.sys.new12.is_open()) {
-    st.sys.new12.flush();
-    st.sys.new12.close();
-  }
+  for (int unit : {kInputUnit, kOutputUnit, kNewUnit}) textio::close_unit(st, unit);
 }
 
 // The number of categories held as two digits in prefs(p), prefs(p+1).
@@ -273,6 +270,7 @@ int main(State& st) {
   RunCounts rc;
   int ierror = 0;
   int length = 0;
+  bool first_input = false;  // the next run reads the first input of the file
 
   // Start-up.  Arithmetic is IEEE double with rounding to nearest and every
   // exception masked, the platform's default: an invalid operation gives a
@@ -302,12 +300,24 @@ int main(State& st) {
           close_files(st);
           return 0;
         }
+        first_input = io.nin == kInputUnit;
         next = Label::B;
         break;
       }
 
       // ---- Run start -------------------------------------------------------
       case Label::B: {
+        if (first_input) {
+          // A file that cannot hold an input is named with the reason, and
+          // the session starts over.
+          first_input = false;
+          std::string why = input::unusable_input_file(st);
+          if (!why.empty()) {
+            say(st, {why});
+            next = Label::A;
+            break;
+          }
+        }
         key.fill(0);
         readhl(st, st.des.ident, iend);
         if (iend == 1) {
@@ -470,13 +480,25 @@ int run_program(Console& con, Clock& clock) {
   auto st = std::make_unique<State>();
   st->sys.con = &con;
   st->sys.clock = &clock;
+  int status = 0;
   try {
-    return main(*st);
+    status = main(*st);
   } catch (const EndOfInput&) {
+    // A new input file still open holds only what was typed so far: it is
+    // kept, and named as incomplete.
+    const bool partial = st->sys.new12.is_open();
+    const std::string partial_name = st->sys.file12.path;
     close_files(*st);
     con.write("\r\n End of input: the session ends.\r\n");
-    return 0;
+    if (partial) {
+      textio::write_free(*st, kScreen,
+                         {"The new input file ", partial_name,
+                          " is incomplete: it holds only what was entered before the input ended."});
+    }
+    status = 0;
   }
+  if (st->sys.write_failed && status == 0) status = kWriteFailedStatus;
+  return status;
 }
 
 }  // namespace talven::session

@@ -1,24 +1,43 @@
 // The real console (standard input and output) and the local clock.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <string>
 
 #include "session/session.hpp"
+#include "textio/files.hpp"
 
 namespace talven::session {
 namespace {
 
+// Standard input and output.  An answer line keeps at most the line cap of
+// the input files (the rest of a longer line is dropped).  The first failure
+// to write standard output is kept, so that the program can name it and end
+// with a failure status.
 class StdioConsole : public Console {
  public:
   bool read_line(std::string& line) override {
-    std::fflush(stdout);
-    if (!std::getline(std::cin, line)) return false;
-    return true;
+    flush();
+    return textio::read_capped_line(std::cin, line);
   }
   void write(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
   }
+  void flush() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) note_failure();
+  }
+  // The error that stopped standard output, 0 when none.
+  int error() const { return error_; }
+
+ private:
+  void note_failure() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+  int error_ = 0;
 };
 
 class LocalClock : public Clock {
@@ -31,6 +50,9 @@ class LocalClock : public Clock {
   }
 };
 
+// Exit status of a program whose standard output could not be written.
+constexpr int kOutputFailedStatus = 1;
+
 }  // namespace
 
 int run_console_program() {
@@ -38,7 +60,11 @@ int run_console_program() {
   StdioConsole con;
   LocalClock clock;
   int rc = run_program(con, clock);
-  std::fflush(stdout);
+  con.flush();
+  if (con.error() != 0) {
+    std::fprintf(stderr, "talven: could not write the standard output: %s\n", std::strerror(con.error()));
+    if (rc == 0) rc = kOutputFailedStatus;
+  }
   return rc;
 }
 

@@ -46,6 +46,17 @@ struct EndOfInput : std::runtime_error {
   EndOfInput() : std::runtime_error("end of console input") {}
 };
 
+// What the session knows of the file open on a unit: the path it was opened
+// by, its identity (device and inode, links followed), and the first error
+// met while writing it (0 while every write has succeeded).
+struct UnitFile {
+  std::string path;
+  unsigned long long dev = 0;
+  unsigned long long ino = 0;
+  bool known = false;  // dev and ino were read when the file was opened
+  int error = 0;
+};
+
 struct Ports {
   Console* con = nullptr;
   Clock* clock = nullptr;
@@ -64,6 +75,8 @@ struct Ports {
   // analyse) are not asked: no new file is written, and the data sets chosen
   // beforehand (tstor.tindx) are kept.
   bool unattended = false;
+  UnitFile file2, file3, file12;  // the files of units 2, 3 and 12
+  bool write_failed = false;      // a file could not be written in full
 };
 
 }  // namespace talven

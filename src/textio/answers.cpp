@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 #include "textio/format.hpp"
 
 namespace talven::textio {
@@ -37,7 +38,7 @@ bool fetch(State& st, int unit, std::string& text) {
       if (st.sys.con == nullptr || !st.sys.con->read_line(text)) throw EndOfInput();
       break;
     case 2:
-      if (!st.sys.in2.is_open() || !std::getline(st.sys.in2, text)) return false;
+      if (!st.sys.in2.is_open() || !read_capped_line(st.sys.in2, text)) return false;
       ++st.sys.in2_line;
       break;
     default:

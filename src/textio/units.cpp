@@ -1,12 +1,15 @@
 // Writing records to the units: the console (6, and 0 and 5, which name the
 // same screen), the output file (3) and the new input file (12).  A unit that
-// is not open takes nothing.
+// is not open takes nothing.  A write that fails is reported once, naming
+// the file and the reason (textio/files.hpp).
 //
 // The report idiom: a report line goes to the screen and then, when an output
 // file is open (nout = 3), to the output file as well.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
+#include "textio/files.hpp"
 #include "textio/format.hpp"
 
 namespace talven::textio {
@@ -21,7 +24,9 @@ void emit(State& st, int unit, std::string_view text) {
       break;
     case 3:
       if (st.sys.out3.is_open()) {
+        errno = 0;
         st.sys.out3.write(text.data(), std::streamsize(text.size()));
+        check_unit(st, 3);
       } else if (st.sys.out3_stream != nullptr) {
         st.sys.out3_stream->write(text.data(), std::streamsize(text.size()));
       }
@@ -30,8 +35,10 @@ void emit(State& st, int unit, std::string_view text) {
       // The new input file holds what the user typed: keep it on disk as it
       // is written.
       if (st.sys.new12.is_open()) {
+        errno = 0;
         st.sys.new12.write(text.data(), std::streamsize(text.size()));
         st.sys.new12.flush();
+        check_unit(st, 12);
       }
       break;
     default:

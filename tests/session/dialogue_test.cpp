@@ -101,7 +101,6 @@ const std::string kOpenChooser =
     "Input Files (*.inp)] (empty line cancels):\r\n";
 const std::string kSaveOutputChooser =
     " Output file to save [Text Files (*.txt); All Files (*.*)] (empty line cancels):\r\n";
-const std::string kBlank260(260, ' ');
 
 // ---------------------------------------------------------------------------
 // File set-up
@@ -154,18 +153,21 @@ TEST(Iofile, StateTable) {
       {"input file named without its extension", "y\n" + dir.path("study") + "\nn\nf\n", 0, 2, 6, 0,
        "FNF", {}},
       {"input file missing", "y\n" + dir.path("missing.roc") + "\nq\n", 1, 5, 0, 0, "FYF",
-       {"  Could not open file:missing.roc"}},
-      {"input chooser cancelled", "y\n\nq\n", 1, 5, 0, 0, "FYF", {ff(" Could not open file:" + kBlank260)}},
+       {"  Could not open file:missing.roc\r\n", ff(dir.path("missing.roc") + ": there is no such file")}},
+      {"input chooser cancelled", "y\n\nq\n", 1, 5, 0, 0, "FYF", {ff(" Could not open file:")}},
       {"output chooser cancelled", "n\nn\nf\n\nn\nf\n", 0, 5, 6, 0, "FNF",
-       {"  F\r\n", ff(" Could not open output file:" + kBlank260)}},
+       {"  F\r\n", ff(" Could not open output file:")}},
       {"replacing the output file declined", "n\nn\nc\n" + out_existing + "\nn\nn\nf\n", 0, 5, 6, 0,
-       "FNC", {" " + out_existing + " already exists. Replace it? (y/n)\r\n", "  F\r\n"}},
+       "FNC", {" " + out_existing + " already exists. Replace it? (y/n)\r\n", "  F\r\n",
+               ff("The existing file " + out_existing + " was kept.")}},
       {"output file that cannot be created", "n\nn\nf\n" + dir.path("no/such/folder/r.txt") + "\nn\nf\n",
-       0, 5, 6, 0, "FNF", {"  T\r\n", "  Could not open output file:r.txt"}},
+       0, 5, 6, 0, "FNF",
+       {"  T\r\n", "  Could not open output file:r.txt\r\n",
+        ff(dir.path("no/such/folder/r.txt") + ": there is no such file")}},
       {"new input file created", "n\ny\n" + dir.path("new1") + "\nn\nf\n", 0, 5, 6, 12, "FNF",
-       {" " + dir.path("new1.txt")}},
+       {ff(dir.path("new1.txt"))}},
       {"new input file cancelled restarts", "n\ny\n\nq\n", 1, 0, 0, 0, "FYF",
-       {ff("Error:  2  Could not Create File:" + kBlank260)}},
+       {ff("Error:  2  Could not Create File:")}},
   };
   for (const auto& c : cases) {
     State st;
@@ -234,10 +236,9 @@ TEST(Iofile, MissingInputFileIsNamedAndTheFirstQuestionAskedAgain) {
   State st;
   int iend = 0;
   Outcome out = drive(st, "y\n" + missing + "\n\nq\n", [&](State& s) { iofile(s, iend); });
-  Str<260> name("nothere.roc");
-  EXPECT_EQ(out.screen, kInputQuestion + kOpenChooser + "  Could not open file:" + name.str() +
-                            "\r\n" + kInputQuestion + ff("   --- no data entered ---") +
-                            kInputQuestion);
+  EXPECT_EQ(out.screen, kInputQuestion + kOpenChooser + "  Could not open file:nothere.roc\r\n" +
+                            ff(missing + ": there is no such file") + kInputQuestion +
+                            ff("   --- no data entered ---") + kInputQuestion);
   EXPECT_EQ(iend, 1);
 }
 
@@ -249,7 +250,7 @@ TEST(Iofile, EndOfConsoleInputPropagates) {
   EXPECT_EQ(out.screen, kInputQuestion + kNewFileQuestion);
 }
 
-TEST(Mkinp, CreatesTheNewFileAndEchoesTheWholePathBuffer) {
+TEST(Mkinp, CreatesTheNewFileAndEchoesItsPath) {
   TempDir dir;
   std::string path = dir.path("typed.txt");
   State st;
@@ -258,10 +259,9 @@ TEST(Mkinp, CreatesTheNewFileAndEchoesTheWholePathBuffer) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(st.io.nnew, 12);
   EXPECT_TRUE(fs::exists(path));
-  Str<260> buffer(path);
   EXPECT_EQ(out.screen,
             " New input file to save [Text Files (*.txt); All Files (*.*)] (empty line cancels):\r\n " +
-                buffer.str() + "\r\n");
+                path + "\r\n");
 }
 
 TEST(Mkinp, FailureReportsTheErrorCodeAndClearsNnew) {
@@ -271,8 +271,9 @@ TEST(Mkinp, FailureReportsTheErrorCodeAndClearsNnew) {
   Outcome out = drive(st, dir.path("none/x.txt") + "\n", [&](State& s) { rc = mkinp(s); });
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(st.io.nnew, 0);
-  Str<260> name("x.txt");
-  EXPECT_NE(out.screen.find(ff("Error:  2  Could not Create File:" + name.str())), std::string::npos)
+  EXPECT_NE(out.screen.find(ff("Error:  2  Could not Create File:x.txt") +
+                            ff(dir.path("none/x.txt") + ": there is no such file")),
+            std::string::npos)
       << out.screen;
 }
 
@@ -313,7 +314,7 @@ TEST(FileChooser, OpenRefusesFoldersAndCancelsOnEmptyLine) {
       {dir.path("in") + "\n", true, "in.roc"},
       {"\n", false, ""},
       {"   \n", false, ""},
-      {dir.path("") + "\n", false, ".roc"},
+      {dir.path("") + "\n", false, ""},
       {dir.path("absent") + "\n", false, "absent.roc"},
       {std::string(300, 'a') + "\n", false, ""},
   };
@@ -321,7 +322,7 @@ TEST(FileChooser, OpenRefusesFoldersAndCancelsOnEmptyLine) {
     State st;
     Str<260> pathname, filename;
     bool chosen = false;
-    drive(st, c.answer, [&](State& s) { chosen = choose_open_file(s, pathname, filename); });
+    drive(st, c.answer, [&](State& s) { chosen = choose_open_file(s, pathname, filename).choice == Choice::Chosen; });
     EXPECT_EQ(chosen, c.chosen) << c.answer;
     EXPECT_EQ(filename.trimmed(), c.filename) << c.answer;
   }
@@ -348,12 +349,12 @@ TEST(FileChooser, SaveAsksBeforeReplacing) {
     Str<260> pathname, filename;
     bool chosen = false;
     Outcome out = drive(st, c.answers, [&](State& s) {
-      chosen = choose_save_file(s, SaveTarget::OutputFile, pathname, filename);
+      chosen = choose_save_file(s, SaveTarget::OutputFile, pathname, filename).choice == Choice::Chosen;
     });
     EXPECT_FALSE(out.input_ended);
     EXPECT_EQ(chosen, c.chosen) << c.answers;
     EXPECT_EQ(out.screen.find("already exists") != std::string::npos, c.asked) << c.answers;
-    if (!chosen) {
+    if (!chosen && !c.asked) {
       EXPECT_EQ(pathname.trimmed(), "");
     }
   }
