@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "input/input.hpp"
 #include "input/input_util.hpp"
@@ -93,21 +94,39 @@ void echo_condition(State& st, int unit, int k) {
 }  // namespace
 
 void pprint(State& st, int nit, int n, const CaseArray<double, 5>& f1, int iset, int idir) {
-  static constexpr const char* kLayouts[7] = {
-      "(5(F8.0,2X))",  "(5(F9.1,2X))",  "(5(F10.2,2X))", "(5(F11.3,2X))",
-      "(5(F12.4,2X))", "(5(F13.5,2X))", "(5(F14.6,2X))"};
+  // The record of the layout (5(Fw.d,2X)), w = 8 + d, d = maxdec: five
+  // values a line, two blanks between them (the blanks after the last value
+  // of a line are dropped at its end), and one empty line for no value at
+  // all; then the record (2X,' ').  A list may hold a million values, so the
+  // lines are edited straight into one buffer, written out in pieces.
+  constexpr size_t kPiece = 1 << 16;
   const int maxd = std::clamp(st.deciml.maxdec(iset), 0, 6);
+  const int w = 8 + maxd;
   const int g = (&f1 == &st.actsn) ? 2 : 1;
-  textio::Values values;
+  const auto& cind = st.prep.xind.cind;
+  const int marked = cind.cols();
+  std::string text;
+  text.reserve(kPiece + 256);
+  int written = 0;
   const int stored = f1.cols();
-  for (int c = 1; c <= stored && int(values.size()) < n; ++c) {
+  for (int c = 1; c <= stored && written < n; ++c) {
     const double v = f1(iset, c);
-    const bool mark = c <= st.prep.xind.cind.cols() && st.prep.xind.cind(g, c) != 0;
+    const bool mark = c <= marked && cind(g, c) != 0;
     if (mark && std::fabs(v) == kMissing) continue;
-    values.emplace_back(idir == 1 ? -v : v);
+    if (written % 5 != 0) text.append(2, ' ');
+    textio::append_f(text, idir == 1 ? -v : v, w, maxd);
+    ++written;
+    if (written % 5 == 0) {
+      text += "\r\n";
+      if (text.size() >= kPiece) {
+        textio::write_raw(st, nit, text);
+        text.clear();
+      }
+    }
   }
-  textio::write(st, nit, kLayouts[maxd], values);
-  textio::write(st, nit, "(2X,' ')", {});
+  if (written == 0 || written % 5 != 0) text += "\r\n";
+  text += "   \r\n";
+  textio::write_raw(st, nit, text);
 }
 
 void echo_input(State& st) {

@@ -83,4 +83,9 @@ std::string edit_f(double v, int w, int d);
 std::string edit_g(double v, int w, int d, int e);
 std::string edit_a(std::string_view text, int w);
 
+// The Fw.d field of v appended to `out`: the text of edit_f, built in place.
+// Long lists of values (the input echo) are edited this way, without a
+// string per value.
+void append_f(std::string& out, double v, int w, int d);
+
 }  // namespace talven::textio

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "textio/format.hpp"
@@ -61,8 +63,44 @@ TEST(EditF, FixedPointFields) {
       {kInf, 6, 2, "******"},
       {-kInf, 6, 2, "******"},
   };
-  for (const FCase& c : cases)
+  for (const FCase& c : cases) {
     EXPECT_EQ(edit_f(c.v, c.w, c.d), c.want) << "F" << c.w << "." << c.d << " of " << c.v;
+    std::string out = "x";  // append_f adds the same field after what is there
+    append_f(out, c.v, c.w, c.d);
+    EXPECT_EQ(out, std::string("x") + c.want) << "append_f F" << c.w << "." << c.d << " of " << c.v;
+  }
+}
+
+// The in-place editor of long value lists against the general one, on the
+// values an input echo meets: decimals as read (k places, scaled by a power
+// of ten), exact and near halves at the rounding place, integers, tiny and
+// huge magnitudes, both signs, in the echo's widths and in narrow ones.
+TEST(EditF, InPlaceEditingMatchesTheGeneralEditor) {
+  std::mt19937_64 gen(20261215);
+  std::uniform_int_distribution<long long> mant(-999999999999LL, 999999999999LL);
+  std::uniform_int_distribution<int> places(0, 9);
+  std::uniform_real_distribution<double> expo(-12.0, 16.0);
+  auto check = [](double v, int w, int d) {
+    std::string out;
+    append_f(out, v, w, d);
+    ASSERT_EQ(out, edit_f(v, w, d)) << std::setprecision(17) << "F" << w << "." << d << " of " << v;
+  };
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  for (int i = 0; i < 40000; ++i) {
+    const int k = places(gen);
+    const double read = double(mant(gen) % (i % 2 ? 100000 : 1000000000000LL)) / kPow10[k];
+    const double half = (double(mant(gen) % 100000) + 0.5) / kPow10[k % 7];
+    const double wide = std::copysign(std::pow(10.0, expo(gen)), double(mant(gen)));
+    for (int d = 0; d <= 6; ++d) {
+      for (double v : {read, half, wide, std::nextafter(half, 0.0), std::nextafter(half, 1e300)}) {
+        check(v, 8 + d, d);
+        check(v, 3 + d, d);
+      }
+    }
+  }
+  for (double v : {0.0, -0.0, 5e-324, -5e-324, 1e15, 999999999999999.5, 4503599627370495.5,
+                   9007199254740993.0, kNaN, kInf, -kInf})
+    for (int d = 0; d <= 9; ++d) check(v, 30, d);
 }
 
 struct ICase {
