@@ -42,21 +42,36 @@ bool missing(const State& st, int g, int c, double x) {
 // Data type of condition k: 'D' rating data, otherwise continuous.
 char data_type(const State& st, int k) { return st.prf.prefs(k == 1 ? 4 : 9); }
 
-// Copy the first `want` present values of data set s of one group into
-// cat.v from position `from`, with truth state `state`; returns how many
-// were found.
-int collect(State& st, const CaseArray<double, 5>& values, int g, int s, int stored, int want,
-            int from, double state) {
-  auto& v = st.prep.cat.v;
-  int found = 0;
-  for (int c = 1; c <= stored && found < want; ++c) {
-    double x = values(s, c);
-    if (missing(st, g, c, x)) continue;
-    ++found;
-    v(1, from + found - 1) = x;
-    v(2, from + found - 1) = state;
+// The first `want` present values of data set s of one group, in the order
+// stored.
+void present_values(const State& st, const CaseArray<double, 5>& values, int g, int s,
+                    int stored, int want, std::vector<double>& out) {
+  out.clear();
+  out.reserve(size_t(std::max(0, std::min(stored, want))));
+  for (int c = 1; c <= stored && int(out.size()) < want; ++c) {
+    const double x = values(s, c);
+    if (!missing(st, g, c, x)) out.push_back(x);
   }
-  return found;
+}
+
+// cat.v from the sorted values of the two groups: one ascending list of
+// (value, truth state), -1 for the negatives and +1 for the positives.
+// Equal values of the two groups may come in either order: the candidate
+// boundaries never depend on it.
+void merge_into_v(State& st, const std::vector<double>& neg, const std::vector<double>& pos) {
+  auto& v = st.prep.cat.v;
+  size_t i = 0, j = 0;
+  int k = 0;
+  while (i < neg.size() || j < pos.size()) {
+    ++k;
+    if (j == pos.size() || (i < neg.size() && neg[i] <= pos[j])) {
+      v(1, k) = neg[i++];
+      v(2, k) = -1.0;
+    } else {
+      v(1, k) = pos[j++];
+      v(2, k) = 1.0;
+    }
+  }
 }
 
 // Reverse the order of f(row, 1 .. n).
@@ -326,13 +341,21 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       key(s) = 0;
     }
 
-    // The present values, negatives first; the counts are those actually
-    // found, should the stored cases hold fewer than the case counts say.
-    cat.v.assign(std::max(mn + ms, 1), 0.0);
-    mn = collect(st, actn, 1, s, mnt, mn, 1, -1.0);
-    ms = collect(st, actsn, 2, s, mst, ms, mn + 1, 1.0);
+    // The present values of both groups, sorted; the counts are those
+    // actually found, should the stored cases hold fewer than the case
+    // counts say.
+    {
+      std::vector<double> neg, pos;
+      present_values(st, actn, 1, s, mnt, mn, neg);
+      present_values(st, actsn, 2, s, mst, ms, pos);
+      cat.v.assign(std::max(mn + ms, 1), 0.0);
+      mn = int(neg.size());
+      ms = int(pos.size());
+      sort_values(neg);
+      sort_values(pos);
+      merge_into_v(st, neg, pos);
+    }
     const int n = mn + ms;
-    sort(n, cat.v);
 
     for (;;) {
       int nr = 0;

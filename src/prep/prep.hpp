@@ -30,6 +30,11 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
 // Sort the first num pairs (f2(1, i), f2(2, i)) by f2(1, .), ascending.
 void sort(int num, WorkArray<double, 2>& f2);
 
+// Sort test results ascending.  Long lists are sorted by the digits of the
+// values' ordered bit patterns (a radix sort: linear in their number); equal
+// values (0 and -0 among them) may come in any order.
+void sort_values(std::vector<double>& values);
+
 // Candidate boundaries of the sorted cat.v (mn negatives, ms positives) into
 // cat.z and cat.sumf; nrank (out) their number.  recat = 1 collapses runs of
 // one truth state, 0 keeps every boundary between distinct values.

@@ -7,11 +7,11 @@
 //
 // W counts, over every pair of an actually-negative and an actually-positive
 // case with values, 1 when the positive value is the larger and 0.5 for a
-// tie.  Rather than the double loop over all pairs, the negative values are
-// sorted once and each positive value is placed among them by binary search
-// (the wins are the negatives below it, the ties those equal to it): the
-// cost grows as (m + n) log m.  W is a multiple of 0.5 below 2^52, so it is
-// exact, and equal to the last bit to the sum over the pairs.
+// tie.  Rather than the double loop over all pairs, the values of both
+// groups are sorted and walked up together (the wins of a positive value are
+// the negatives below it, the ties those equal to it): the cost is that of
+// the sorts, linear for long lists.  W is a multiple of 0.5 below 2^52, so
+// it is exact, and equal to the last bit to the sum over the pairs.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -50,22 +50,31 @@ void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
   const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
   const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
 
-  std::vector<double> neg;
-  neg.reserve(size_t(mnt));
+  std::vector<double> neg, pos;
+  neg.reserve(size_t(std::max(mnt, 0)));
+  pos.reserve(size_t(std::max(mst, 0)));
   for (int i = 1; i <= mnt; ++i) {
     const double x = actn(s, i);
     if (!missing(st, 1, i, x)) neg.push_back(x);
   }
-  std::sort(neg.begin(), neg.end());
-
-  std::int64_t wins = 0, ties = 0;
   for (int j = 1; j <= mst; ++j) {
     const double y = actsn(s, j);
-    if (missing(st, 2, j, y)) continue;
-    const auto below = std::lower_bound(neg.begin(), neg.end(), y);
-    const auto above = std::upper_bound(below, neg.end(), y);
-    wins += below - neg.begin();
-    ties += above - below;
+    if (!missing(st, 2, j, y)) pos.push_back(y);
+  }
+  sort_values(neg);
+  sort_values(pos);
+
+  // One walk up both sorted lists: for each positive value, `below` counts
+  // the negatives under it and `upto` those under or equal to it.  Both only
+  // move forward, since the positive values ascend.
+  std::int64_t wins = 0, ties = 0;
+  size_t below = 0, upto = 0;
+  for (const double y : pos) {
+    while (below < neg.size() && neg[below] < y) ++below;
+    if (upto < below) upto = below;
+    while (upto < neg.size() && neg[upto] <= y) ++upto;
+    wins += std::int64_t(below);
+    ties += std::int64_t(upto - below);
   }
   const double w = double(wins) + 0.5 * double(ties);
 

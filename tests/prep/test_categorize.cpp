@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,43 @@ TEST(Sort, MovesEachValueWithItsTruthState) {
   int twos = 0;
   for (int i = 1; i <= 6; ++i) twos += f(1, i) == 2 ? int(f(2, i)) : 0;
   EXPECT_EQ(twos, 0);  // the two 2s kept their states +1 and -1
+}
+
+// The radix sort of long lists against the comparison sort: lists either
+// side of the length where the radix sort takes over, values of both signs,
+// zeros of both signs, many ties, denormals, the largest finite values and
+// the missing-value code; lists whose values share their high digits (the
+// skipped passes).
+TEST(SortValues, OrdersLikeTheComparisonSort) {
+  std::mt19937_64 gen(4711);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const double specials[] = {0.0, -0.0, 5e-324, -5e-324, 1.7976931348623157e308,
+                             -1.7976931348623157e308, kMissing, -kMissing, 1.0, -1.0};
+  for (const size_t n : {size_t(0), size_t(1), size_t(2047), size_t(2048), size_t(2049),
+                         size_t(50000)}) {
+    for (int shape = 0; shape < 3; ++shape) {
+      std::vector<double> v(n);
+      for (double& x : v) {
+        switch (shape) {
+          case 0: x = std::round(100 * z(gen)) / 100; break;             // two decimals, ties
+          case 1: x = pick(gen) == 0 ? specials[pick(gen)] : z(gen) * 1e6; break;
+          default: x = 1000.0 + double(pick(gen)) / 8; break;           // shared high digits
+        }
+      }
+      std::vector<double> want = v;
+      std::sort(want.begin(), want.end());
+      sort_values(v);
+      ASSERT_EQ(v.size(), want.size());
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(v[i], want[i]) << "n " << n << " shape " << shape << " at " << i;
+      // The same multiset: each value kept with its sign of zero.
+      const auto negzeros = [](const std::vector<double>& a) {
+        return std::count_if(a.begin(), a.end(), [](double x) { return x == 0 && std::signbit(x); });
+      };
+      EXPECT_EQ(negzeros(v), negzeros(want));
+    }
+  }
 }
 
 // ---- selection ---------------------------------------------------------------
