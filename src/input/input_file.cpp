@@ -16,6 +16,7 @@
 // (classify_pair).
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -39,17 +40,39 @@ bool is_missing(double v) { return std::fabs(v) == kMissing; }
 // moves to slot k + 1, with its reading number.
 void permute_cases(State& st, int g, CaseArray<double, 5>& f, const std::vector<int>& from) {
   const int n = int(from.size());
-  std::vector<double> vals(size_t(n) * 5);
+  const int rows = f.rows();
+  std::vector<double> vals(size_t(n) * size_t(rows));
   std::vector<int> rd(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const int c = from[size_t(k)];
-    for (int i = 1; i <= 5; ++i) vals[size_t(k) * 5 + size_t(i - 1)] = f(i, c);
+    for (int i = 1; i <= rows; ++i) vals[size_t(k) * size_t(rows) + size_t(i - 1)] = f(i, c);
     rd[size_t(k)] = st.cases.iread(g, c);
   }
   for (int k = 0; k < n; ++k) {
-    for (int i = 1; i <= 5; ++i) f(i, k + 1) = vals[size_t(k) * 5 + size_t(i - 1)];
+    for (int i = 1; i <= rows; ++i) f(i, k + 1) = vals[size_t(k) * size_t(rows) + size_t(i - 1)];
     st.cases.iread(g, k + 1) = rd[size_t(k)];
   }
+}
+
+// The most cases that the rest of the input file can hold: a case line has
+// a word and a separator (a blank or the line end) for each data set, so at
+// least 2 * ntests characters.  0 when the file's size cannot be told.
+// Used to set aside room for the cases, which costs no memory until a case
+// is stored there.
+int cases_left_at_most(std::ifstream& in, int ntests) {
+  constexpr std::streamoff kLargest = std::streamoff(1) << 24;  // 16 million cases
+  if (!in.is_open() || !in.good()) return 0;
+  const std::streampos here = in.tellg();
+  if (here < 0) return 0;
+  in.seekg(0, std::ios::end);
+  const std::streampos end = in.tellg();
+  in.clear();
+  in.seekg(here);
+  if (!in.good() || end < here) {
+    in.clear();
+    return 0;
+  }
+  return int(std::min<std::streamoff>((end - here) / (2 * ntests), kLargest));
 }
 
 // Classify the stored cases of group g for the selected pair: restore the
@@ -413,6 +436,11 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   // The cases stored before this call (the first value of an old-form file)
   // were read first.
   for (int c = 1; c < cnt; ++c) st.cases.iread(nnn, c) = c;
+  if (!keyboard) {
+    const int room = cases_left_at_most(st.sys.in2, ntests);
+    f1.reserve_room(cnt + room);
+    st.cases.iread.reserve_room(cnt + room);
+  }
 
   if (nnn == 1 && !keyboard) {
     if (s1 != s2)

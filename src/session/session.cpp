@@ -140,6 +140,9 @@ void read_case_lists(State& st, RunCounts& rc) {
 
   if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
 
+  // One stored value a case for each data set of the input.
+  st.actn.keep_rows(tstor.itests);
+  st.actsn.keep_rows(tstor.itests);
   input::readin(st, 1, rc.mn, st.actn);
   if (io.nin == kKeyboard) {
     say(st, {"**** end of actually-negative cases ****"});

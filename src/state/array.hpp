@@ -76,34 +76,66 @@ struct Arr3 {
   T* data() { return a.data(); }
 };
 
-// Growable matrix with a fixed number of rows (data sets, or groups) and a
-// number of columns (cases) that grows on demand: element (i, c) with i in
-// 1..R and c in 1..cols().  Used for the case values and the per-case marks,
-// whose number of cases is bounded only by the input.  Reading a column that
-// was never written gives zero.
+// Growable matrix of up to R rows (data sets, or groups) and a number of
+// columns (cases) that grows on demand: element (i, c) with i in 1..R and c
+// in 1..cols().  Used for the case values and the per-case marks, whose
+// number of cases is bounded only by the input.  Reading an element that was
+// never written gives zero.
+//
+// Only the rows in use are stored (rows(), R at first): a file of two data
+// sets keeps two values a case, not R.  keep_rows(r) narrows the storage to
+// rows 1..r, keeping their values; writing to a row beyond them widens it
+// again, and reading one gives zero.  Columns grow one case at a time into
+// room that the vector doubles (and reserve_room can set aside beforehand):
+// room never written is never touched, so it costs no memory.
 template <class T, int R>
 struct CaseArray {
   std::vector<T> a;
+  int nrows = R;
   explicit CaseArray(int initial_cases = 10000) : a(size_t(R) * size_t(initial_cases), T{}) {}
-  int cols() const { return int(a.size() / R); }
+  int cols() const { return int(a.size() / size_t(nrows)); }
+  int rows() const { return nrows; }
   // Make room for at least n cases (new cases are zero).
   void reserve_cases(int n) {
-    if (n > cols()) {
-      size_t want = std::max<size_t>(size_t(n), size_t(cols()) * 2);
-      a.resize(size_t(R) * want, T{});
-    }
+    if (n > cols()) a.resize(size_t(nrows) * size_t(n), T{});
+  }
+  // Set aside room for n cases without storing them yet.
+  void reserve_room(int n) {
+    if (n > 0) a.reserve(size_t(nrows) * size_t(n));
+  }
+  // Store rows 1..r only (1 <= r <= R), keeping their values.
+  void keep_rows(int r) {
+    r = std::clamp(r, 1, R);
+    if (r != nrows) relayout(r);
   }
   T& operator()(int i, int c) {
     TALVEN_BOUND(i, R, "CaseArray row");
+    if (i > nrows) relayout(R);
     if (c > cols()) reserve_cases(c);
     TALVEN_BOUND(c, cols(), "CaseArray case");
-    return a[size_t(i - 1) + size_t(R) * size_t(c - 1)];
+    return a[size_t(i - 1) + size_t(nrows) * size_t(c - 1)];
   }
   const T& operator()(int i, int c) const {
+    static const T zero{};
     TALVEN_BOUND(i, R, "CaseArray row"); TALVEN_BOUND(c, cols(), "CaseArray case");
-    return a[size_t(i - 1) + size_t(R) * size_t(c - 1)];
+    if (i > nrows) return zero;
+    return a[size_t(i - 1) + size_t(nrows) * size_t(c - 1)];
   }
-  void fill(const T& v) { std::fill(a.begin(), a.end(), v); }
+  void fill(const T& v) {
+    if (nrows != R) relayout(R);
+    std::fill(a.begin(), a.end(), v);
+  }
+
+ private:
+  void relayout(int r) {
+    const size_t n = size_t(cols());
+    const size_t common = size_t(std::min(r, nrows));
+    std::vector<T> b(size_t(r) * n, T{});
+    for (size_t c = 0; c < n; ++c)
+      for (size_t i = 0; i < common; ++i) b[i + size_t(r) * c] = a[i + size_t(nrows) * c];
+    a.swap(b);
+    nrows = r;
+  }
 };
 
 // Fixed-length text (character*N): always N characters, blank-padded on the

@@ -56,6 +56,40 @@ TEST(Arrays, CaseArrayGrowsAndReadsZeroes) {
   EXPECT_EQ(c(3, 100), 0.0);
 }
 
+TEST(Arrays, CaseArrayStoresOnlyTheRowsInUse) {
+  CaseArray<double, 5> c(3);
+  for (int k = 1; k <= 3; ++k)
+    for (int i = 1; i <= 5; ++i) c(i, k) = 10 * k + i;
+  c.keep_rows(2);
+  EXPECT_EQ(c.rows(), 2);
+  EXPECT_EQ(c.cols(), 3);
+  EXPECT_EQ(c.a.size(), 6u);
+  const CaseArray<double, 5>& cc = c;
+  EXPECT_EQ(cc(1, 3), 31);
+  EXPECT_EQ(cc(2, 2), 22);
+  EXPECT_EQ(cc(4, 2), 0.0);  // a row no longer stored reads zero
+  c(1, 7) = 0;               // a new case grows the columns of the stored rows
+  c.reserve_room(1000);
+  EXPECT_EQ(c.cols(), 7);
+  c(2, 8) = 82;
+  EXPECT_EQ(c.cols(), 8);
+  EXPECT_EQ(c(1, 3), 31);
+  c(5, 2) = -1;  // a row beyond them widens the storage, keeping every value
+  EXPECT_EQ(c.rows(), 5);
+  EXPECT_EQ(c.cols(), 8);
+  EXPECT_EQ(c(5, 2), -1);
+  EXPECT_EQ(c(2, 8), 82);
+  EXPECT_EQ(c(1, 3), 31);
+  EXPECT_EQ(c(3, 3), 0.0);  // dropped by the narrowing
+  EXPECT_EQ(c(2, 2), 22);
+  c.keep_rows(0);  // at least one row
+  EXPECT_EQ(c.rows(), 1);
+  EXPECT_EQ(c(1, 3), 31);
+  c.fill(4);  // every row, stored or not
+  EXPECT_EQ(cc(5, 8), 4);
+  EXPECT_EQ(c.rows(), 5);
+}
+
 TEST(Arrays, FixedLengthTexts) {
   struct Case {
     std::string in, full, trimmed;
