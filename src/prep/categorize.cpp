@@ -104,9 +104,13 @@ void ranks(State& st, int& nrank, int recat, int mn, int ms) {
   auto& z = cat.z;
   const int n = mn + ms;
 
-  // At most n - 1 candidates; one slot more is read as an empty position
-  // by the selection.
-  const int slots = std::max(n, 2);
+  // A candidate lies at a boundary between two adjacent distinct values, so
+  // there are at most as many candidates as boundaries; one slot more is
+  // read as an empty position by the selection.
+  int bounds = 0;
+  for (int i = 2; i <= n; ++i)
+    if (v(1, i - 1) != v(1, i)) ++bounds;
+  const int slots = std::max(bounds + 1, 2);
   sumf.assign(slots, 0.0);
   for (int i = 1; i <= slots; ++i) sumf(2, i) = -1.0;
   z.assign(slots, 0.0);
@@ -348,11 +352,11 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       std::vector<double> neg, pos;
       present_values(st, actn, 1, s, mnt, mn, neg);
       present_values(st, actsn, 2, s, mst, ms, pos);
+      sort_values(neg);
+      sort_values(pos);
       cat.v.assign(std::max(mn + ms, 1), 0.0);
       mn = int(neg.size());
       ms = int(pos.size());
-      sort_values(neg);
-      sort_values(pos);
       merge_into_v(st, neg, pos);
     }
     const int n = mn + ms;
@@ -441,6 +445,12 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       break;
     }
   }
+
+  // The sorted list of a condition's values is no longer needed: a million
+  // cases a group hold 32 MB there.
+  cat.v.a = std::vector<double>();
+  cat.sumf.a = std::vector<double>();
+  cat.z.a = std::vector<double>();
 
   convrt(st, mnt, actn, b1.kat, zz, b1.vv, 1);
   convrt(st, mst, actsn, b1.kat, zz, b1.ww, 2);

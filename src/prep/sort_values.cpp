@@ -46,7 +46,9 @@ void sort_values(std::vector<double>& values) {
     std::sort(values.begin(), values.end());
     return;
   }
-  std::vector<std::uint64_t> keys(n), spare(n);
+  // The values give way to their patterns while these are sorted, so that
+  // the sort needs room for two lists, not three.
+  std::vector<std::uint64_t> keys(n);
   std::vector<std::array<size_t, kBuckets>> count(kPasses);
   for (auto& c : count) c.fill(0);
   for (size_t i = 0; i < n; ++i) {
@@ -54,18 +56,23 @@ void sort_values(std::vector<double>& values) {
     keys[i] = u;
     for (int p = 0; p < kPasses; ++p) ++count[size_t(p)][digit(u, p)];
   }
-  for (int p = 0; p < kPasses; ++p) {
-    auto& c = count[size_t(p)];
-    if (c[digit(keys[0], p)] == n) continue;  // one digit for all: already in order
-    size_t start = 0;
-    for (size_t b = 0; b < kBuckets; ++b) {
-      const size_t k = c[b];
-      c[b] = start;
-      start += k;
+  values = std::vector<double>();
+  {
+    std::vector<std::uint64_t> spare(n);
+    for (int p = 0; p < kPasses; ++p) {
+      auto& c = count[size_t(p)];
+      if (c[digit(keys[0], p)] == n) continue;  // one digit for all: already in order
+      size_t start = 0;
+      for (size_t b = 0; b < kBuckets; ++b) {
+        const size_t k = c[b];
+        c[b] = start;
+        start += k;
+      }
+      for (size_t i = 0; i < n; ++i) spare[c[digit(keys[i], p)]++] = keys[i];
+      keys.swap(spare);
     }
-    for (size_t i = 0; i < n; ++i) spare[c[digit(keys[i], p)]++] = keys[i];
-    keys.swap(spare);
   }
+  values.resize(n);
   for (size_t i = 0; i < n; ++i) values[i] = from_ordered_bits(keys[i]);
 }
 
