@@ -74,6 +74,57 @@ void merge_into_v(State& st, const std::vector<double>& neg, const std::vector<d
   }
 }
 
+// The cutpoints 1 .. kat - 1 of condition k into cuts; true when they
+// ascend (each no smaller than the one before), as the categorisation sets
+// them.
+bool ascending_cutpoints(const Mat<double, 2, 22>& zz, int k, int kat, double* cuts) {
+  bool ascending = true;
+  for (int j = 1; j <= kat - 1; ++j) {
+    cuts[j - 1] = zz(k, j);
+    if (j > 1 && !(cuts[j - 2] <= cuts[j - 1])) ascending = false;
+  }
+  return ascending;
+}
+
+// The cases of each group of cat.v(., 1 .. n) above each cutpoint of
+// condition k, added to fpf(k, j + 1) (negatives) and tpf(k, j + 1)
+// (positives), and every case to fpf(k, 1), tpf(k, 1).  With ascending
+// cutpoints the cutpoints below a value are the first p of them, found by
+// bisection; a case then counts above cutpoints 1 .. p, which a sum from the
+// top of the per-p counts gives.  Otherwise each cutpoint is compared in turn.
+void count_above_cutpoints(State& st, int k, int n, int kat) {
+  auto& v = st.prep.cat.v;
+  auto& b2 = st.blk2;
+  const auto& zz = st.prep.op.zz;
+  double cuts[22];
+  const int ncut = std::clamp(kat - 1, 0, 21);
+  if (!ascending_cutpoints(zz, k, ncut + 1, cuts)) {
+    for (int i = 1; i <= n; ++i) {
+      const double x = v(1, i);
+      auto& fr = v(2, i) < 0 ? b2.fpf : b2.tpf;
+      for (int jj = kat - 1; jj >= 1; --jj)
+        if (zz(k, jj) < x) fr(k, jj + 1) += 1;
+      fr(k, 1) += 1;
+    }
+    return;
+  }
+  long long at[2][22] = {};  // [group][cutpoints below the value]
+  for (int i = 1; i <= n; ++i) {
+    const double x = v(1, i);
+    const int p = int(std::lower_bound(cuts, cuts + ncut, x) - cuts);
+    ++at[v(2, i) < 0 ? 0 : 1][p];
+  }
+  for (int g = 0; g < 2; ++g) {
+    auto& fr = g == 0 ? b2.fpf : b2.tpf;
+    long long above = 0;
+    for (int p = ncut; p >= 1; --p) {
+      above += at[g][p];
+      fr(k, p + 1) += double(above);
+    }
+    fr(k, 1) += double(above + at[g][0]);
+  }
+}
+
 // Reverse the order of f(row, 1 .. n).
 void reverse_row(WorkArray<double, 2>& f, int row, int n) {
   for (int i = 1, j = n; i < j; ++i, --j) std::swap(f(row, i), f(row, j));
@@ -298,6 +349,15 @@ void setcut(State& st, int nrank, int& kk, int recat) {
 void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2>& k,
             const Mat<double, 2, 22>& cutoff, Mat<int, 22, 22>& mat, int ival) {
   mat.fill(0);
+  // With ascending cutpoints the category between the first and the last is
+  // found by bisection: the first m in 2 .. kat - 1 with x <= cutoff(m), as
+  // the walk from m = 2 finds it (kat - 1 when none is, as for a value that
+  // compares with nothing).
+  double cuts[2][22];
+  bool ascending[3] = {false, false, false};
+  const int nconds = std::min(st.tstor.itests, 2);
+  for (int c = 1; c <= nconds; ++c)
+    ascending[c] = k(c) <= 22 && ascending_cutpoints(cutoff, c, k(c), cuts[c - 1]);
   for (int j = 1; j <= n; ++j) {
     int category[3] = {0, 1, 1};
     for (int c = 1; c <= st.tstor.itests; ++c) {
@@ -312,6 +372,11 @@ void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2
         m = 1;
       } else if (x > cutoff(c, kat - 1)) {
         m = kat;
+      } else if (ascending[c] && kat > 3) {
+        const double* cut = cuts[c - 1];
+        // cut[m - 1] is cutoff(c, m); the first of 2 .. kat - 2 with x <= it.
+        m = int(std::partition_point(cut + 1, cut + kat - 2, [x](double z) { return !(x <= z); }) -
+                cut) + 1;
       } else {
         m = 2;
         while (m < kat - 1 && !(x <= cutoff(c, m))) ++m;
@@ -422,13 +487,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
         b2.fpf(k, jj) = 0;
         b2.tpf(k, jj) = 0;
       }
-      for (int i = 1; i <= n; ++i) {
-        const double x = cat.v(1, i);
-        auto& fr = cat.v(2, i) < 0 ? b2.fpf : b2.tpf;
-        for (int jj = kat - 1; jj >= 1; --jj)
-          if (zz(k, jj) < x) fr(k, jj + 1) += 1;
-        fr(k, 1) += 1;
-      }
+      count_above_cutpoints(st, k, n, kat);
       for (int jj = 1; jj <= kat; ++jj) {
         if (mn > 0) b2.fpf(k, jj) /= mn;
         if (ms > 0) b2.tpf(k, jj) /= ms;
