@@ -92,12 +92,17 @@ template <class T, int R>
 struct CaseArray {
   std::vector<T> a;
   int nrows = R;
-  explicit CaseArray(int initial_cases = 10000) : a(size_t(R) * size_t(initial_cases), T{}) {}
-  int cols() const { return int(a.size() / size_t(nrows)); }
+  int ncols = 0;  // a.size() / nrows, kept so that no access divides
+  explicit CaseArray(int initial_cases = 10000)
+      : a(size_t(R) * size_t(initial_cases), T{}), ncols(initial_cases) {}
+  int cols() const { return ncols; }
   int rows() const { return nrows; }
   // Make room for at least n cases (new cases are zero).
   void reserve_cases(int n) {
-    if (n > cols()) a.resize(size_t(nrows) * size_t(n), T{});
+    if (n > ncols) {
+      a.resize(size_t(nrows) * size_t(n), T{});
+      ncols = n;
+    }
   }
   // Set aside room for n cases without storing them yet.
   void reserve_room(int n) {
@@ -111,13 +116,13 @@ struct CaseArray {
   T& operator()(int i, int c) {
     TALVEN_BOUND(i, R, "CaseArray row");
     if (i > nrows) relayout(R);
-    if (c > cols()) reserve_cases(c);
-    TALVEN_BOUND(c, cols(), "CaseArray case");
+    if (c > ncols) reserve_cases(c);
+    TALVEN_BOUND(c, ncols, "CaseArray case");
     return a[size_t(i - 1) + size_t(nrows) * size_t(c - 1)];
   }
   const T& operator()(int i, int c) const {
     static const T zero{};
-    TALVEN_BOUND(i, R, "CaseArray row"); TALVEN_BOUND(c, cols(), "CaseArray case");
+    TALVEN_BOUND(i, R, "CaseArray row"); TALVEN_BOUND(c, ncols, "CaseArray case");
     if (i > nrows) return zero;
     return a[size_t(i - 1) + size_t(nrows) * size_t(c - 1)];
   }
@@ -128,7 +133,7 @@ struct CaseArray {
 
  private:
   void relayout(int r) {
-    const size_t n = size_t(cols());
+    const size_t n = size_t(ncols);
     const size_t common = size_t(std::min(r, nrows));
     std::vector<T> b(size_t(r) * n, T{});
     for (size_t c = 0; c < n; ++c)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,9 @@ bool read_line(State& st, int unit) {
   std::string text;
   if (!fetch(st, unit, text)) return false;
   auto& line = st.pass.line;
-  for (int i = 1; i <= kColumns; ++i) line(i) = i <= int(text.size()) ? text[size_t(i - 1)] : ' ';
+  const size_t kept = std::min(text.size(), size_t(kColumns));
+  std::memcpy(line.data(), text.data(), kept);
+  std::memset(line.data() + kept, ' ', size_t(kColumns) - kept);
   return true;
 }
 
@@ -83,8 +86,9 @@ void getwrd(State& st, int& notget, int& length) {
     return;
   }
   // Shift the rest left: the delimiter that ended the word goes to column 1.
-  for (int k = j; k <= kColumns; ++k) line(k - j + 1) = line(k);
-  for (int k = kColumns - j + 2; k <= kColumns; ++k) line(k) = ' ';
+  const size_t rest = size_t(kColumns - j + 1);
+  std::memmove(line.data(), line.data() + (j - 1), rest);
+  std::memset(line.data() + rest, ' ', size_t(kColumns) - rest);
 }
 
 int igtrslt(State& st, int& length) {

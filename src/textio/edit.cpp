@@ -67,6 +67,64 @@ std::string right_justify(const std::string& s, int w) {
   return std::string(size_t(w) - s.size(), ' ') + s;
 }
 
+// The fast form of Fw.d, for a magnitude that scaled by 10^d stays below
+// 10^15 (so the field never reaches the 17th significant digit) and whose
+// scaled value is not within the error of a half.  The scaled value then
+// rounds, half away from zero, to the same whole number as the 17-digit
+// expansion would: that expansion differs from the value by at most
+// 5e-17 of it, the multiplication by at most 1.2e-16, and a margin of 4e-16
+// of the scaled value keeps both clear of the half.  False when the value
+// needs the general editor.
+bool append_f_fast(std::string& out, double v, int w, int d) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr unsigned long long kIntPow10[] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL};
+  if (d < 0 || d > 9 || w <= 0 || w > 64 || !std::isfinite(v)) return false;
+  const double scaled = std::fabs(v) * kPow10[d];
+  if (!(scaled < 1e15)) return false;
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;
+  if (std::fabs(frac - 0.5) <= 4e-16 * scaled) return false;
+  const unsigned long long r = (unsigned long long)whole + (frac > 0.5 ? 1 : 0);
+  const bool neg = r != 0 && v < 0;  // a value rounded to zero is written unsigned
+  unsigned long long ip = r / kIntPow10[d];
+  unsigned long long fp = r % kIntPow10[d];
+
+  // Right to left: the decimals, the point, the integer digits, the sign.
+  char buf[64];
+  int pos = 64;
+  for (int k = 0; k < d; ++k) {
+    buf[--pos] = char('0' + fp % 10);
+    fp /= 10;
+  }
+  buf[--pos] = '.';
+  const int room = w - d - 1 - (neg ? 1 : 0);  // columns for the integer digits
+  if (room < 0) {
+    out.append(size_t(w), '*');
+    return true;
+  }
+  int ndig = 0;
+  if (ip == 0) {
+    if (room >= 1) { buf[--pos] = '0'; ndig = 1; }
+  } else {
+    while (ip != 0) {
+      if (ndig == room) {
+        out.append(size_t(w), '*');
+        return true;
+      }
+      buf[--pos] = char('0' + ip % 10);
+      ip /= 10;
+      ++ndig;
+    }
+  }
+  if (neg) buf[--pos] = '-';
+  const int len = 64 - pos;
+  if (len < w) out.append(size_t(w - len), ' ');
+  out.append(buf + pos, size_t(len));
+  return true;
+}
+
 }  // namespace
 
 std::string edit_i(long long v, int w, int m) {
@@ -85,6 +143,16 @@ std::string edit_i(long long v, int w, int m) {
 }
 
 std::string edit_f(double v, int w, int d) {
+  std::string out;
+  if (append_f_fast(out, v, w, d)) return out;
+  return edit_f_exact(v, w, d);
+}
+
+void append_f(std::string& out, double v, int w, int d) {
+  if (!append_f_fast(out, v, w, d)) out += edit_f_exact(v, w, d);
+}
+
+std::string edit_f_exact(double v, int w, int d) {
   if (!std::isfinite(v) || w <= 0 || d < 0) return stars(w);
   std::string scaled = rounded_scaled(std::fabs(v), d);
   bool zero = scaled.empty();
@@ -138,68 +206,6 @@ std::string edit_g(double v, int w, int d, int e) {
   if (len > w) return stars(w);
   if (len < w) body.insert(body.begin(), '0');
   return right_justify((neg ? "-" : "") + body, w);
-}
-
-// The fast form of Fw.d, for a magnitude that scaled by 10^d stays below
-// 10^15 (so the field never reaches the 17th significant digit) and whose
-// scaled value is not within the error of a half.  The scaled value then
-// rounds, half away from zero, to the same whole number as the 17-digit
-// expansion would: that expansion differs from the value by at most
-// 5e-17 of it, the multiplication by at most 1.2e-16, and a margin of 4e-16
-// of the scaled value keeps both clear of the half.  False when the value
-// needs the general editor.
-static bool append_f_fast(std::string& out, double v, int w, int d) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  static constexpr unsigned long long kIntPow10[] = {
-      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
-      100000000ULL, 1000000000ULL};
-  if (d < 0 || d > 9 || w <= 0 || w > 64 || !std::isfinite(v)) return false;
-  const double scaled = std::fabs(v) * kPow10[d];
-  if (!(scaled < 1e15)) return false;
-  const double whole = std::floor(scaled);
-  const double frac = scaled - whole;
-  if (std::fabs(frac - 0.5) <= 4e-16 * scaled) return false;
-  const unsigned long long r = (unsigned long long)whole + (frac > 0.5 ? 1 : 0);
-  const bool neg = r != 0 && v < 0;  // a value rounded to zero is written unsigned
-  unsigned long long ip = r / kIntPow10[d];
-  unsigned long long fp = r % kIntPow10[d];
-
-  // Right to left: the decimals, the point, the integer digits, the sign.
-  char buf[64];
-  int pos = 64;
-  for (int k = 0; k < d; ++k) {
-    buf[--pos] = char('0' + fp % 10);
-    fp /= 10;
-  }
-  buf[--pos] = '.';
-  const int room = w - d - 1 - (neg ? 1 : 0);  // columns for the integer digits
-  if (room < 0) {
-    out.append(size_t(w), '*');
-    return true;
-  }
-  int ndig = 0;
-  if (ip == 0) {
-    if (room >= 1) { buf[--pos] = '0'; ndig = 1; }
-  } else {
-    while (ip != 0) {
-      if (ndig == room) {
-        out.append(size_t(w), '*');
-        return true;
-      }
-      buf[--pos] = char('0' + ip % 10);
-      ip /= 10;
-      ++ndig;
-    }
-  }
-  if (neg) buf[--pos] = '-';
-  const int len = 64 - pos;
-  if (len < w) out.append(size_t(w - len), ' ');
-  out.append(buf + pos, size_t(len));
-  return true;
-}
-
-void append_f(std::string& out, double v, int w, int d) {
-  if (!append_f_fast(out, v, w, d)) out += edit_f(v, w, d);
 }
 
 std::string edit_a(std::string_view text, int w) {

@@ -88,4 +88,9 @@ std::string edit_a(std::string_view text, int w);
 // string per value.
 void append_f(std::string& out, double v, int w, int d);
 
+// Fw.d by the rounding rule itself, on the 17-digit expansion.  edit_f and
+// append_f give the same text, most values by a shorter way: the value
+// scaled by 10^d, when it is clear of a half and below 10^15.
+std::string edit_f_exact(double v, int w, int d);
+
 }  // namespace talven::textio

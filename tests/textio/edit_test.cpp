@@ -65,13 +65,15 @@ TEST(EditF, FixedPointFields) {
   };
   for (const FCase& c : cases) {
     EXPECT_EQ(edit_f(c.v, c.w, c.d), c.want) << "F" << c.w << "." << c.d << " of " << c.v;
+    EXPECT_EQ(edit_f_exact(c.v, c.w, c.d), c.want) << "exact F" << c.w << "." << c.d << " of " << c.v;
     std::string out = "x";  // append_f adds the same field after what is there
     append_f(out, c.v, c.w, c.d);
     EXPECT_EQ(out, std::string("x") + c.want) << "append_f F" << c.w << "." << c.d << " of " << c.v;
   }
 }
 
-// The in-place editor of long value lists against the general one, on the
+// The editors' short way (edit_f, append_f) against the rounding rule
+// itself (edit_f_exact), on the
 // values an input echo meets: decimals as read (k places, scaled by a power
 // of ten), exact and near halves at the rounding place, integers, tiny and
 // huge magnitudes, both signs, in the echo's widths and in narrow ones.
@@ -83,7 +85,9 @@ TEST(EditF, InPlaceEditingMatchesTheGeneralEditor) {
   auto check = [](double v, int w, int d) {
     std::string out;
     append_f(out, v, w, d);
-    ASSERT_EQ(out, edit_f(v, w, d)) << std::setprecision(17) << "F" << w << "." << d << " of " << v;
+    const std::string exact = edit_f_exact(v, w, d);
+    ASSERT_EQ(out, exact) << std::setprecision(17) << "F" << w << "." << d << " of " << v;
+    ASSERT_EQ(edit_f(v, w, d), exact) << std::setprecision(17) << "F" << w << "." << d << " of " << v;
   };
   static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   for (int i = 0; i < 40000; ++i) {
