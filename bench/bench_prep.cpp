@@ -1,11 +1,13 @@
 // Benchmarks of the data preparation on large case lists: the trapezoidal
-// area (one sort and a binary search per positive case instead of the
+// area (a sort of each group and one walk up both instead of the
 // double loop over all pairs) and the categorisation of continuous data.
 // Cases per group: 1e4, 1e5, 1e6.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "prep/prep.hpp"
 #include "state/state.hpp"
@@ -65,6 +67,21 @@ void BM_Catgrz(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * int64_t(n));
 }
 BENCHMARK(BM_Catgrz)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SortValues(benchmark::State& state) {
+  const int n = int(state.range(0));
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::vector<double> values(static_cast<size_t>(n));
+  for (double& x : values) x = std::round(100 * z(gen)) / 100;
+  for (auto _ : state) {
+    std::vector<double> v = values;
+    talven::prep::sort_values(v);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_SortValues)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 //                               actually-negative and n actually-positive
 //                               cases each (current-form file, area test,
 //                               concise screen and concise output file).
+//   BM_PairedContinuousFullFile the same with a Full output file: the input
+//                               echo lists every value.
 //   BM_PairedRating20x20        a fully paired rating study on a 20-point
 //                               scale (every cell of the 20 x 20 tables can
 //                               be filled), analysed by the bivariate fit
@@ -85,22 +87,25 @@ fs::path paired_rating_file() {
   return p;
 }
 
-// One session: open the file, concise output file and screen, data sets 1
-// and 2 (the test comes from the file), then quit.
-int run_session(const fs::path& file) {
+// One session: open the file, a concise (or full) output file, concise
+// screen, data sets 1 and 2 (the test comes from the file), then quit.
+int run_session(const fs::path& file, bool full_file = false) {
   fs::remove(work_folder() / "report.txt");
-  const std::string answers = "y\n" + file.string() + "\nc\nreport\nc\n1\n2\nq\n";
+  const std::string answers =
+      "y\n" + file.string() + (full_file ? "\nf" : "\nc") + "\nreport\nc\n1\n2\nq\n";
   talven::textio::StringConsole con(answers);
   talven::textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
   return talven::session::run_program(con, clock);
 }
 
-// True when the last session wrote a report down to its final results.
-bool report_complete() {
+// True when the last session wrote a report down to its final results (and
+// the input echo, for a full file).
+bool report_complete(bool full_file = false) {
   std::ifstream f(work_folder() / "report.txt", std::ios::binary);
   std::string text(std::istreambuf_iterator<char>(f), {});
   return text.find("Date - 05-Dec-06") != std::string::npos &&
-         text.find("Correlation of Area(1) and Area(2)") != std::string::npos;
+         text.find("Correlation of Area(1) and Area(2)") != std::string::npos &&
+         (!full_file || text.find("Original input of") != std::string::npos);
 }
 
 void BM_PairedContinuousSession(benchmark::State& state) {
@@ -114,6 +119,18 @@ void BM_PairedContinuousSession(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
 }
 BENCHMARK(BM_PairedContinuousSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PairedContinuousFullFile(benchmark::State& state) {
+  const fs::path file = paired_continuous_file(int(state.range(0)));
+  fs::current_path(work_folder());
+  run_session(file, true);
+  if (!report_complete(true)) state.SkipWithError("the session did not finish its report");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run_session(file, true));
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
+}
+BENCHMARK(BM_PairedContinuousFullFile)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PairedRating20x20(benchmark::State& state) {
   const fs::path file = paired_rating_file();
