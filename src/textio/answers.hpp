@@ -25,8 +25,12 @@ void getwrd(State& st, int& notget, int& length);
 // entered, after the message "   --- no data entered ---").
 int igtrslt(State& st, int& length);
 
-// Convert the word linput(1..len) to a number; ierr = 0 on success, 1 when it
-// is not a number.  maxd is raised to the word's number of decimals.
+// Convert the word linput(1..len) to a number, whole and correctly rounded
+// whatever its length; ierr = 0 on success, 1 when it is not a number (or
+// lies beyond the range of a double).  maxd is raised to the word's number
+// of decimals: for a word of up to 11 characters the characters after its
+// point (none when it has an exponent); for a longer word the decimals its
+// value is written to, at most 6.
 void tonum(int len, const Vec<char, 80>& linput, double& rnum, int& ierr, int& maxd);
 void tonum(std::string_view word, double& rnum, int& ierr, int& maxd);
 
