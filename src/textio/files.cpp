@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "textio/format.hpp"
 
@@ -59,26 +61,24 @@ void report_failure(State& st, int unit, int code) {
 }  // namespace
 
 bool read_capped_line(std::istream& in, std::string& line) {
-  line.clear();
-  bool any = false;
-  char buf[4096];
-  for (;;) {
-    in.getline(buf, sizeof buf);
-    const std::streamsize n = in.gcount();
-    if (n > 0) any = true;
-    if (in.fail() && !in.eof() && !in.bad() && n == std::streamsize(sizeof buf - 1)) {
-      // The buffer filled before the line ended: keep what the cap allows
-      // and read on.
-      in.clear();
-      if (line.size() < kLineCap) line.append(buf, std::min<std::size_t>(size_t(n), kLineCap - line.size()));
-      continue;
-    }
-    if (in.fail()) return any;  // the end of the input (or an error) before a line feed
-    // Ended by a line feed (counted in n, not stored) or by the end of input.
-    std::size_t stored = in.eof() ? size_t(n) : size_t(n) - 1;
-    if (line.size() < kLineCap) line.append(buf, std::min(stored, kLineCap - line.size()));
+  // One read of at most the cap; a longer line leaves the stream failed with
+  // the cap read, and its rest is then skipped up to the line feed.
+  static thread_local std::vector<char> buf(kLineCap + 1);
+  in.getline(buf.data(), std::streamsize(buf.size()));
+  const std::streamsize n = in.gcount();
+  if (in.fail() && !in.eof() && !in.bad() && n == std::streamsize(kLineCap)) {
+    in.clear();
+    line.assign(buf.data(), kLineCap);
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     return true;
   }
+  if (in.fail()) {  // the end of the input (or an error) before any character
+    line.clear();
+    return false;
+  }
+  // Ended by a line feed (counted in n, not stored) or by the end of input.
+  line.assign(buf.data(), in.eof() ? size_t(n) : size_t(n) - 1);
+  return true;
 }
 
 bool file_identity(const std::string& path, unsigned long long& dev, unsigned long long& ino) {

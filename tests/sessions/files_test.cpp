@@ -148,6 +148,20 @@ TEST(FilesOpenInTheSession, AnOutputFileNamedAsTheInputFileIsRefused) {
   }
 }
 
+TEST(FilesOpenInTheSession, ConvertingAnOldFormFileIntoTheOutputFileIsRefused) {
+  WorkFolder work("convert_into_output");
+  write_file("old_form.roc", kOldForm);
+  SessionRun run = session("y\nold_form.roc\nf\nrep\nc\ny\nrep\n1\n2\nbivariate\nq\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(contains(run.screen, " rep.txt: it is the output file of this session, open already\r\n"))
+      << run.screen;
+  // The output file holds the report alone.
+  const std::string report = read_file("rep.txt");
+  EXPECT_TRUE(contains(report, "Area (Az)"));
+  EXPECT_FALSE(contains(report, "VEN\r\n"));
+  EXPECT_EQ(read_file("old_form.roc"), kOldForm);
+}
+
 TEST(FilesOpenInTheSession, AnOutputFileNamedAsTheNewInputFileIsRefused) {
   WorkFolder work("output_is_new_file");
   SessionRun run = session("n\ny\ntyped\nf\ntyped.txt\nn\nf\nA typed title\n");
@@ -244,6 +258,7 @@ TEST(InputNames, TheNameAsTypedTheDefaultExtensionAndTheReasonOfAFailure) {
   write_file("ext.roc", kPairedRatings);    // only with the extension
   fs::create_directory("folder");
   fs::create_directory("dironly.roc");
+  ASSERT_EQ(::mkfifo("pipe.roc", 0600), 0);
   struct Case {
     std::string typed;
     std::string opened;  // the file opened, "" when none
@@ -257,6 +272,7 @@ TEST(InputNames, TheNameAsTypedTheDefaultExtensionAndTheReasonOfAFailure) {
       {"folder", "", "  Could not open file:folder\r\n folder: it is a folder, not a file\r\n"},
       {"dironly", "", "  Could not open file:dironly.roc\r\n dironly.roc: it is a folder, not a file\r\n"},
       {"folder/", "", "  Could not open file:\r\n folder/: it is a folder, not a file\r\n"},
+      {"pipe", "", "  Could not open file:pipe.roc\r\n pipe.roc: it is not a regular file\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
