@@ -1,5 +1,10 @@
-// talven: receiver operating characteristic analysis, an interactive console
-// program.  Wires the real console, clock and file system into a session.
+// talven: receiver operating characteristic analysis.  Without arguments the
+// interactive console dialogue; with arguments the command line (talven
+// analyze FILE ..., --help, --version).
+#include "cli/cli.hpp"
 #include "session/session.hpp"
 
-int main() { return talven::session::run_console_program(); }
+int main(int argc, char** argv) {
+  if (argc <= 1) return talven::session::run_console_program();
+  return talven::cli::main(argc, argv);
+}

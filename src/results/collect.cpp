@@ -171,7 +171,7 @@ Analysis collect(const State& st, RunEnd end) {
 
   const report::FinalFigures fig = report::final_figures(st);
   for (int c = 1; c <= nc; ++c) an.conditions.push_back(condition_of(st, c, fig));
-  if (an.design == Design::Paired || an.design == Design::PartiallyPaired) {
+  if (report::correlations_estimated(st)) {
     an.correlation = Correlation{st.blk7.r, st.blk7.rho, fig.sdr, fig.sdrho, st.blk8.rarea};
   }
   if (nc == 2) an.test = test_of(st, fig);

@@ -105,7 +105,7 @@ enum class Status { Ok, Degenerate, NotConverged, Failed };
 struct Analysis {
   std::array<int, 2> datasets{1, 1};      // data-set numbers of conditions 1 and 2
   std::vector<std::string> descriptions;  // one per condition
-  Design design = Design::Single;
+  std::optional<Design> design;           // unknown when the input could not be read
   Status status = Status::Failed;
   std::vector<std::string> messages;      // why it failed, or notices
   CaseCounts negative, positive;

@@ -1,6 +1,8 @@
 // The session driver: the program's entry and its outer loop.
 #pragma once
 
+#include <memory>
+
 #include "state/state.hpp"
 
 namespace talven::session {
@@ -59,5 +61,8 @@ int run_program(Console& con, Clock& clock);
 
 // Run the program on standard input and output with the local clock.
 int run_console_program();
+
+// The local date and time.
+std::unique_ptr<Clock> make_local_clock();
 
 }  // namespace talven::session

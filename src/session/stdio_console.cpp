@@ -55,6 +55,8 @@ constexpr int kOutputFailedStatus = 1;
 
 }  // namespace
 
+std::unique_ptr<Clock> make_local_clock() { return std::make_unique<LocalClock>(); }
+
 int run_console_program() {
   std::ios::sync_with_stdio(false);
   StdioConsole con;

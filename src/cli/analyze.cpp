@@ -1,0 +1,491 @@
+// `talven analyze FILE`: the analyses of an input file without the dialogue.
+//
+// The run goes through the same stages and routines as a dialogue that reads
+// the same file: the title and marker, the descriptions, the preference line,
+// the case lists or matrices, categorisation, the echo, the test, pairing and
+// areas, and the analysis run itself -- with the choices that the dialogue
+// asks for (the data sets, the test, its FPF, the report's detail) taken
+// from the options.  The report written to unit 3 is therefore what the
+// dialogue writes to its output file, and the numbers are the same.
+//
+// Chosen: only the first input of a file is analysed (a file may hold more,
+// one after the other); the rest is named in a notice.  The screen of the
+// dialogue is kept by a console of our own: what the readers say about the
+// file while it is read goes to standard error with the file's line.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "input/input.hpp"
+#include "results/results.hpp"
+#include "results/writers.hpp"
+#include "session/dialogue.hpp"
+#include "session/keyboard_entry.hpp"
+#include "session/session.hpp"
+#include "textio/answers.hpp"
+#include "textio/format.hpp"
+
+namespace talven::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dialogue's screen when nobody is at the keyboard: every line written is
+// kept with the number of the input-file line read last; an answer asked for
+// ends the input (EndOfInput).
+class Screen : public Console {
+ public:
+  explicit Screen(const long& line) : line_(line) {}
+  bool read_line(std::string&) override { return false; }
+  void write(std::string_view text) override {
+    for (char ch : text) {
+      if (ch == '\n') {
+        lines_.push_back({line_, pending_});
+        pending_.clear();
+      } else if (ch != '\r') {
+        pending_ += ch;
+      }
+    }
+  }
+  struct Line {
+    long at;
+    std::string text;
+  };
+  size_t mark() const { return lines_.size(); }
+  // The lines written since `from` that hold more than blanks, trimmed.
+  std::vector<Line> said_since(size_t from) const {
+    std::vector<Line> out;
+    for (size_t i = from; i < lines_.size(); ++i) {
+      const std::string& t = lines_[i].text;
+      const size_t b = t.find_first_not_of(' ');
+      if (b == std::string::npos) continue;
+      out.push_back({lines_[i].at, t.substr(b, t.find_last_not_of(' ') - b + 1)});
+    }
+    if (pending_.find_first_not_of(' ') != std::string::npos) out.push_back({line_, pending_});
+    return out;
+  }
+
+ private:
+  const long& line_;
+  std::vector<Line> lines_;
+  std::string pending_;
+};
+
+bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// Lines of the screen while a file is read that only inform.
+bool informs(const std::string& t) {
+  return starts_with(t, "Analyzing file comparing datasets") || starts_with(t, "1. ") || starts_with(t, "2. ") ||
+         starts_with(t, "End of file reached.") || starts_with(t, "This file contains") ||
+         starts_with(t, "THESE DATA WERE ENTERED AS INDEPENDENT") || starts_with(t, "TALVEN WILL TREAT THE DATA");
+}
+
+// The test code of a test word (its first letter), 0 when it is none.
+int test_code(char c) {
+  if (c == 'b' || c == 'B') return 1;
+  if (c == 'a' || c == 'A') return 2;
+  if (c == 't' || c == 'T') return 3;
+  return 0;
+}
+
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!f.is_open()) return false;
+  f << text;
+  f.flush();
+  return bool(f);
+}
+
+// Why an analysis of the run cannot go on.
+struct Stop {
+  int status;           // kNotFinal (the input) or kUsageError
+  std::string message;
+  long line = 0;        // the input-file line it concerns, 0 for none
+};
+
+class Run {
+ public:
+  Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock)
+      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()), screen_(st_->sys.in2_line) {
+    st_->sys.con = &screen_;
+    st_->sys.clock = &clock;
+    st_->sys.unattended = true;
+  }
+
+  int go() {
+    State& st = *st_;
+    results_.input = o_.file;
+    int status = kAllFinal;
+    std::optional<Stop> stop;
+    try {
+      open_files();
+      read_input();
+      analyse();
+    } catch (const Stop& s) {
+      stop = s;
+    } catch (const EndOfInput&) {
+      stop = Stop{kNotFinal, "the input cannot be read without answers at the keyboard", st.sys.in2_line};
+    }
+    if (stop) {
+      if (stop->status == kUsageError) {
+        err_ << "talven analyze: " << stop->message << "\n";
+        close_files();
+        return kUsageError;
+      }
+      status = kNotFinal;
+      const std::string where = o_.file + (stop->line > 0 ? ":" + std::to_string(stop->line) : "");
+      err_ << "talven: " << where << ": " << stop->message << "\n";
+      results::Analysis failed;
+      failed.datasets = {st.tstor.tindx(1), st.tstor.tindx(2)};
+      failed.status = results::Status::Failed;
+      failed.messages.push_back(where + ": " + stop->message);
+      results_.analyses.push_back(failed);
+    }
+    if (status == kAllFinal) {
+      for (const results::Analysis& an : results_.analyses) {
+        if (an.status == results::Status::Ok) continue;
+        status = kNotFinal;
+        std::string text;
+        for (const std::string& m : an.messages) text += (text.empty() ? "" : " ") + m;
+        const bool pair = an.datasets[0] != an.datasets[1];
+        err_ << "talven: " << o_.file << ": data set" << (pair ? "s " : " ") << an.datasets[0];
+        if (pair) err_ << " and " << an.datasets[1];
+        err_ << ": " << status_word(an.status) << ": " << text << "\n";
+      }
+    }
+    if (!write_outputs()) status = kNotFinal;
+    close_files();
+    return status;
+  }
+
+ private:
+  static const char* status_word(results::Status s) {
+    switch (s) {
+      case results::Status::Ok: return "ok";
+      case results::Status::Degenerate: return "degenerate data";
+      case results::Status::NotConverged: return "no convergence";
+      case results::Status::Failed: return "no final estimates";
+    }
+    return "";
+  }
+
+  [[noreturn]] void usage(const std::string& message) { throw Stop{kUsageError, message}; }
+
+  // An input error: the message the reading routines wrote since `from`,
+  // else `fallback`, with the line it concerns.
+  [[noreturn]] void input_error(size_t from, const std::string& fallback) {
+    const auto said = screen_.said_since(from);
+    std::string text;
+    long line = st_->sys.in2_line;
+    for (const auto& l : said) {
+      if (informs(l.text)) continue;
+      if (text.empty()) line = l.at;
+      text += (text.empty() ? "" : " ") + l.text;
+    }
+    throw Stop{kNotFinal, text.empty() ? fallback : text, line};
+  }
+
+  // The notices of the readers about lines they skipped or doubted.
+  void pass_on_notices(size_t from) {
+    for (const auto& l : screen_.said_since(from)) {
+      if (informs(l.text)) continue;
+      err_ << "talven: " << o_.file << ":" << l.at << ": " << l.text << "\n";
+    }
+  }
+
+  void open_files() {
+    State& st = *st_;
+    std::error_code ec;
+    if (!fs::is_regular_file(o_.file, ec)) throw Stop{kNotFinal, "cannot open the input file (no such file)"};
+    st.sys.in2.open(o_.file, std::ios::in | std::ios::binary);
+    if (!st.sys.in2.is_open()) throw Stop{kNotFinal, "cannot open the input file"};
+    st.sys.in2_line = 0;
+    st.io.nin = kInputUnit;
+    st.io.nnew = 0;
+    st.io.infname = fs::path(o_.file).filename().string();
+
+    const bool json_out = o_.json && *o_.json == "-";
+    if (o_.report) {
+      st.sys.out3.open(*o_.report, std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!st.sys.out3.is_open()) throw Stop{kNotFinal, "cannot write the report file " + *o_.report};
+      st.io.nout = kOutputUnit;
+    } else if (!o_.quiet && !json_out) {
+      st.sys.out3_stream = &out_;
+      st.io.nout = kOutputUnit;
+    } else {
+      st.io.nout = kScreen;
+    }
+    auto& prefs = st.prf.prefs;
+    prefs(1) = 'C';  // the screen is not shown: keep it short
+    prefs(2) = st.io.nout == kOutputUnit ? 'Y' : 'N';
+    prefs(3) = o_.concise ? 'C' : 'F';
+    prefs(6) = 'L';
+    prefs(7) = '2';
+    prefs(8) = '0';
+    st.blk1.tcode = 0;
+  }
+
+  void close_files() {
+    State& st = *st_;
+    if (st.sys.in2.is_open()) st.sys.in2.close();
+    if (st.sys.out3.is_open()) st.sys.out3.close();
+    st.sys.out3_stream = nullptr;
+    out_.flush();
+  }
+
+  // The data sets to analyse among n, as the options say.
+  void select(int n) {
+    State& st = *st_;
+    auto& tindx = st.tstor.tindx;
+    if (o_.all) {
+      if (n < 2) usage("--all needs two or more data sets; " + o_.file + " holds " + std::to_string(n));
+      st.prf.all = 1;
+      tindx(1) = 1;
+      tindx(2) = 2;
+    } else if (o_.datasets) {
+      const auto [i, j] = *o_.datasets;
+      if (i > n || j > n)
+        usage("--datasets " + std::to_string(i) + (i == j ? "" : "," + std::to_string(j)) + ": " + o_.file +
+              " holds " + std::to_string(n) + " data set" + (n == 1 ? "" : "s"));
+      tindx(1) = i;
+      tindx(2) = j;
+    } else {
+      tindx(1) = 1;
+      tindx(2) = n >= 2 ? 2 : 1;
+    }
+  }
+
+  void read_input() {
+    State& st = *st_;
+    auto& prefs = st.prf.prefs;
+    size_t from = screen_.mark();
+
+    st.key.fill(0);
+    int iend = 0;
+    session::readhl(st, st.des.ident, iend);
+    if (iend == 1) input_error(from, "the file holds no input (it ends before its title and marker lines)");
+    results_.title = st.des.ident.trimmed();
+    if (results_.title.size() > 60) results_.title.resize(60);
+    while (!results_.title.empty() && results_.title.back() == ' ') results_.title.pop_back();
+
+    // A new run, as the dialogue starts one.
+    st.prf.all = 0;
+    st.blkind.indcrv = 0;
+    st.blkind.overl = 0;
+    st.blk1.kat(2) = 0;
+    rc_ = session::RunCounts{};
+    for (int i = 1; i <= 3; ++i) {
+      st.blk2.emn(i) = 0;
+      st.blk2.ems(i) = 0;
+    }
+    st.errs.rderr = 0;
+    for (int i = 1; i <= 5; ++i) st.deciml.maxdec(i) = 0;
+    st.tstor.itests = 1;
+    st.tstor.tindx(1) = 1;
+    st.tstor.tindx(2) = 1;
+    st.blk1.kat(1) = 10 * (prefs(7) - '0') + (prefs(8) - '0');
+
+    int length = 0;
+    if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc_.mn, st.actn, length);
+    input::getdesc(st, st.des.ident, st.tstor.itests, length);
+    if (st.tstor.itests == 0) input_error(from, "the file names no data sets");
+    if (st.tstor.itests == 2 && st.inp.nfmt == 1) {
+      int ierror = 0;
+      input::det_fmt(st, ierror);
+      if (ierror == -1) input_error(from, "the file ends before its data");
+    }
+
+    bool matrix = prefs(6) == 'M';
+    if (!matrix) {
+      // The data-set listing: the centred descriptions open the report.
+      pass_on_notices(from);
+      session::list_descriptions(st);
+      textio::write_free(st, kScreen, {});
+      if (st.io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
+      from = screen_.mark();
+      select(st.tstor.itests);
+      if (st.inp.nfmt == 0 && session::gprfs(st) != 0) input_error(from, "the file ends before its preference line");
+      if (prefs(6) == 'M') {
+        if (session::read_first_total(st) != 0) input_error(from, "the matrix data cannot be read");
+        matrix = true;
+      }
+    } else {
+      // An old-form rating file: its conditions are known only once read.
+      if (o_.datasets) {
+        st.tstor.tindx(1) = o_.datasets->first;
+        st.tstor.tindx(2) = o_.datasets->second;
+      } else {
+        st.tstor.tindx(1) = 1;
+        st.tstor.tindx(2) = 2;
+      }
+    }
+
+    if (matrix) {
+      const bool old_form = st.inp.nfmt == 1 && prefs(6) == 'M';
+      if (!session::read_matrix_data(st, rc_)) input_error(from, "the matrix data cannot be read");
+      if (old_form) {
+        if (o_.datasets && (o_.datasets->first > rc_.ttests || o_.datasets->second > rc_.ttests))
+          usage("--datasets: " + o_.file + " holds " + std::to_string(rc_.ttests) + " data set" +
+                (rc_.ttests == 1 ? "" : "s"));
+        if (o_.all && rc_.ttests < 2) usage("--all needs two or more data sets; " + o_.file + " holds 1");
+      }
+    } else {
+      session::read_case_lists(st, rc_);
+      session::categorize_pair(st);
+    }
+    pass_on_notices(from);
+
+    if (st.tstor.itests == 1 && (o_.test || o_.fpf))
+      usage(std::string(o_.test ? "--test" : "--fpf") + " compares two data sets; the analysis has one");
+  }
+
+  // The test of the pair: the option, else the file's test line, else the
+  // area test.  The line after the data is the test line when its first word
+  // begins with b, a or t (as the dialogue reads it).
+  void choose_test() {
+    State& st = *st_;
+    int from_file = 0;
+    if (st.sys.in2.is_open() && textio::read_line(st, kInputUnit)) {
+      int notget = 0, length = 0;
+      textio::getwrd(st, notget, length);
+      if (notget == 0) from_file = test_code(st.pass.lstring(1));
+      if (from_file == 0) unread_ = st.sys.in2_line;  // not a test line: further input
+    }
+    // Without a test line the dialogue asks at the keyboard, which then
+    // keeps the session: it does not close the report with the date.
+    if (from_file == 0) keyboard_took_over_ = true;
+    const int code = o_.test ? *o_.test : (from_file != 0 ? from_file : 2);
+    std::optional<double> fp = o_.fpf;
+    if (from_file == 3 && st.inp.nfmt == 1) {
+      // An old-form file gives the FPF on the line after its test line.
+      const size_t from = screen_.mark();
+      double v = 0;
+      if (read_fpf_line(v)) {
+        if (!fp) fp = v;
+      } else if (!fp && code == 3) {
+        input_error(from, "the TPF test's false-positive fraction is missing or not a number between 0 and 1");
+      }
+    }
+    if (code == 3 && !fp) usage("the TPF test needs its false-positive fraction: give --fpf X (0 < X < 1)");
+    if (code != 3 && o_.fpf) usage("--fpf applies to the TPF test only (--test tpf)");
+    st.blk1.tcode = code;
+    if (code == 3) st.blk1.fp = *fp;
+  }
+
+  // The FPF line of an old-form file: one number strictly between 0 and 1.
+  bool read_fpf_line(double& v) {
+    State& st = *st_;
+    if (!textio::read_line(st, kInputUnit)) return false;
+    int notget = 0, length = 0;
+    textio::getwrd(st, notget, length);
+    if (notget != 0) return false;
+    int ierr = 0, maxd = 0;
+    textio::tonum(length, st.pass.lstring, v, ierr, maxd);
+    if (ierr != 0 || !(v > 0 && v < 1)) return false;
+    textio::getwrd(st, notget, length);
+    return notget != 0;
+  }
+
+  void analyse() {
+    State& st = *st_;
+    for (;;) {
+      session::MYDATEANDTIME(st);
+      input::echo_input(st);
+      if (st.tstor.itests == 2 && st.blk1.tcode == 0) choose_test();
+      session::pair_and_areas(st, rc_);
+      results_.analyses.push_back(results::run_analysis(st));
+      if (!session::next_pair(st, rc_)) break;
+      session::categorize_pair(st);
+    }
+    note_further_input();
+    // The end of the input file, as the dialogue marks it in its output file.
+    session::MYDATEANDTIME(st);
+    if (st.io.nout == kOutputUnit && !keyboard_took_over_)
+      textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
+  }
+
+  // A file that holds more than its first input (or lines the run did not
+  // read) is named in a notice.
+  void note_further_input() {
+    State& st = *st_;
+    long first = unread_;
+    bool test_line_seen = st.blk1.tcode != 0;
+    while (first == 0 && st.sys.in2.is_open() && textio::read_line(st, kInputUnit)) {
+      int notget = 0, length = 0;
+      textio::getwrd(st, notget, length);
+      if (notget != 0) continue;
+      if (!test_line_seen && test_code(st.pass.lstring(1)) != 0) {
+        test_line_seen = true;  // the test line of a single data set's file
+        continue;
+      }
+      first = st.sys.in2_line;
+    }
+    if (first != 0)
+      err_ << "talven: " << o_.file << ":" << first
+           << ": notice: the file holds further lines from here on; only its first input is analysed\n";
+  }
+
+  bool write_outputs() {
+    bool ok = true;
+    if (o_.json) {
+      const std::string text = results::to_json(results_);
+      if (*o_.json == "-") {
+        out_ << text;
+      } else if (!write_text_file(*o_.json, text)) {
+        err_ << "talven: cannot write the JSON results to " << *o_.json << "\n";
+        ok = false;
+      }
+    }
+    if (o_.plot) {
+      for (const results::Analysis& an : results_.analyses) {
+        const std::string path =
+            o_.all ? pair_plot_path(*o_.plot, an.datasets[0], an.datasets[1]) : *o_.plot;
+        if (!write_text_file(path, results::to_svg(an, results_.title))) {
+          err_ << "talven: cannot write the plot " << path << "\n";
+          ok = false;
+        }
+      }
+    }
+    if (st_->sys.out3.is_open()) {
+      st_->sys.out3.flush();
+      if (!st_->sys.out3) {
+        err_ << "talven: cannot write the report file " << *o_.report << "\n";
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  const Options& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<State> st_;
+  Screen screen_;
+  session::RunCounts rc_;
+  results::Results results_;
+  long unread_ = 0;  // a line after the data that is not a test line
+  bool keyboard_took_over_ = false;
+};
+
+}  // namespace
+
+std::string pair_plot_path(const std::string& plot, int i, int j) {
+  std::string stem = plot;
+  const std::string ext = ".svg";
+  if (stem.size() >= ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
+    stem.resize(stem.size() - ext.size());
+  return stem + "_" + std::to_string(i) + "_" + std::to_string(j) + ext;
+}
+
+int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
+  Run run(o, out, err, clock);
+  return run.go();
+}
+
+}  // namespace talven::cli

@@ -1,0 +1,48 @@
+// The command line: `talven analyze FILE ...` runs the analyses of an input
+// file without the dialogue and writes the text report, the JSON results and
+// the ROC plots; `talven --help` and `talven --version`.  (Started without
+// arguments, the program runs its dialogue; main() decides.)
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "state/ports.hpp"
+
+namespace talven::cli {
+
+// Exit statuses.
+inline constexpr int kAllFinal = 0;      // every analysis ended with final estimates
+inline constexpr int kNotFinal = 1;      // one did not, or the input could not be used
+inline constexpr int kUsageError = 2;    // the command line (or its fit to the file) is wrong
+
+struct Options {
+  std::string file;
+  std::optional<std::pair<int, int>> datasets;  // N,M; N alone is N,N
+  bool all = false;
+  std::optional<int> test;                      // 1 bivariate, 2 area, 3 TPF (the program's codes)
+  std::optional<double> fpf;
+  std::optional<std::string> report;            // the report file
+  bool concise = false;
+  std::optional<std::string> json;              // "-": standard output
+  std::optional<std::string> plot;
+  bool quiet = false;
+};
+
+// The file of the plot of the pair (i, j) analysed with --all: the plot path
+// without its extension ".svg", then "_i_j.svg".
+std::string pair_plot_path(const std::string& plot, int i, int j);
+
+// Run the analyses of o.file as the options say; the report and JSON that go
+// to standard output are written to `out`, messages to `err`.
+int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock);
+
+// Parse the arguments (argv[0] the program's name) and act on them.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock);
+
+// run() on the real standard output and error with the local clock.
+int main(int argc, char** argv);
+
+}  // namespace talven::cli

@@ -1,0 +1,182 @@
+// The JSON results, written with nlohmann-json.  Keys keep the order of the
+// documented schema (ordered_json).  A figure that an analysis does not have
+// is null; a number that is not finite (NaN or infinity) is null too, and a
+// message of the analysis names it.
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "results/writers.hpp"
+
+namespace talven::results {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* design_name(Design d) {
+  switch (d) {
+    case Design::Single: return "single";
+    case Design::Paired: return "paired";
+    case Design::PartiallyPaired: return "partially paired";
+    case Design::Unpaired: return "unpaired";
+  }
+  return "single";
+}
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::Ok: return "ok";
+    case Status::Degenerate: return "degenerate";
+    case Status::NotConverged: return "not converged";
+    case Status::Failed: return "failed";
+  }
+  return "failed";
+}
+
+const char* test_name(TestName t) {
+  switch (t) {
+    case TestName::Bivariate: return "bivariate";
+    case TestName::Area: return "area";
+    case TestName::Tpf: return "tpf";
+  }
+  return "area";
+}
+
+// Numbers of one analysis; non-finite ones become null with a message.
+class Numbers {
+ public:
+  explicit Numbers(Json& messages) : messages_(messages) {}
+
+  Json operator()(double v, const std::string& where) {
+    if (std::isfinite(v)) return v;
+    messages_.push_back(where + " is not a finite number (" + (std::isnan(v) ? "NaN" : "infinite") +
+                        "): written as null");
+    return nullptr;
+  }
+
+  Json interval(const Interval& i, const std::string& where) {
+    return Json::array({(*this)(i.lower, where + "[0]"), (*this)(i.upper, where + "[1]")});
+  }
+
+  // A case count: a whole number when it is one.
+  Json count(double v, const std::string& where) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
+    return (*this)(v, where);
+  }
+
+ private:
+  Json& messages_;
+};
+
+Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
+  Json j;
+  j["a"] = num(c.a, at + ".a");
+  j["b"] = num(c.b, at + ".b");
+  j["se_a"] = num(c.se_a, at + ".se_a");
+  j["se_b"] = num(c.se_b, at + ".se_b");
+  j["corr_ab"] = num(c.corr_ab, at + ".corr_ab");
+  j["a_ci95"] = num.interval(c.a_ci95, at + ".a_ci95");
+  j["b_ci95"] = num.interval(c.b_ci95, at + ".b_ci95");
+  j["az"] = num(c.az, at + ".az");
+  j["se_az"] = num(c.se_az, at + ".se_az");
+  j["az_ci95"] = num.interval(c.az_ci95, at + ".az_ci95");
+  Json cut = Json::array();
+  for (size_t k = 0; k < c.cutoffs.size(); ++k)
+    cut.push_back(num(c.cutoffs[k], at + ".cutoffs[" + std::to_string(k) + "]"));
+  j["cutoffs"] = cut;
+  if (c.wilcoxon) {
+    j["wilcoxon"] = {{"area", num(c.wilcoxon->area, at + ".wilcoxon.area")},
+                     {"se", num(c.wilcoxon->se, at + ".wilcoxon.se")}};
+  } else {
+    j["wilcoxon"] = nullptr;
+  }
+  Json ops = Json::array();
+  for (size_t k = 0; k < c.operating_points.size(); ++k) {
+    const std::string w = at + ".operating_points[" + std::to_string(k) + "]";
+    ops.push_back({{"fpf", num(c.operating_points[k].fpf, w + ".fpf")},
+                   {"tpf", num(c.operating_points[k].tpf, w + ".tpf")}});
+  }
+  j["operating_points"] = ops;
+  Json curve = Json::array();
+  for (size_t k = 0; k < c.fitted_curve.size(); ++k) {
+    const std::string w = at + ".fitted_curve[" + std::to_string(k) + "]";
+    const CurvePoint& p = c.fitted_curve[k];
+    curve.push_back({{"fpf", num(p.fpf, w + ".fpf")},
+                     {"tpf", num(p.tpf, w + ".tpf")},
+                     {"lower", num(p.lower, w + ".lower")},
+                     {"upper", num(p.upper, w + ".upper")}});
+  }
+  j["fitted_curve"] = curve;
+  return j;
+}
+
+Json analysis_json(const Analysis& an) {
+  Json messages = Json::array();
+  for (const std::string& m : an.messages) messages.push_back(m);
+  Numbers num(messages);
+
+  Json j;
+  Json sets = Json::array({an.datasets[0]});
+  if (an.datasets[1] != an.datasets[0]) sets.push_back(an.datasets[1]);
+  j["datasets"] = sets;
+  j["descriptions"] = an.descriptions;
+  j["design"] = an.design ? Json(design_name(*an.design)) : Json(nullptr);
+  j["status"] = status_name(an.status);
+  j["messages"] = nullptr;  // filled last, when every number has been seen
+  auto group = [&](const CaseCounts& g, const std::string& at) {
+    return Json{{"paired", num.count(g.paired, at + ".paired")},
+                {"only_1", num.count(g.only_1, at + ".only_1")},
+                {"only_2", num.count(g.only_2, at + ".only_2")}};
+  };
+  j["cases"] = {{"negative", group(an.negative, "cases.negative")},
+                {"positive", group(an.positive, "cases.positive")}};
+  Json conds = Json::array();
+  for (size_t k = 0; k < an.conditions.size(); ++k)
+    conds.push_back(condition_json(an.conditions[k], num, "conditions[" + std::to_string(k) + "]"));
+  j["conditions"] = conds;
+  if (an.correlation) {
+    const Correlation& c = *an.correlation;
+    j["correlation"] = {{"rn", num(c.rn, "correlation.rn")},
+                        {"rs", num(c.rs, "correlation.rs")},
+                        {"se_rn", num(c.se_rn, "correlation.se_rn")},
+                        {"se_rs", num(c.se_rs, "correlation.se_rs")},
+                        {"corr_az", num(c.corr_az, "correlation.corr_az")}};
+  } else {
+    j["correlation"] = nullptr;
+  }
+  if (an.test) {
+    const Test& t = *an.test;
+    Json tj;
+    tj["name"] = test_name(t.name);
+    tj["statistic"] = num(t.statistic, "test.statistic");
+    tj["df"] = t.df ? Json(*t.df) : Json(nullptr);
+    tj["p_two_sided"] = num(t.p_two_sided, "test.p_two_sided");
+    tj["p_one_sided"] = t.p_one_sided ? num(*t.p_one_sided, "test.p_one_sided") : Json(nullptr);
+    tj["fpf"] = t.fpf ? num(*t.fpf, "test.fpf") : Json(nullptr);
+    tj["ci95"] = t.ci95 ? num.interval(*t.ci95, "test.ci95") : Json(nullptr);
+    j["test"] = tj;
+  } else {
+    j["test"] = nullptr;
+  }
+  j["messages"] = messages;
+  return j;
+}
+
+}  // namespace
+
+std::string to_json(const Results& results) {
+  Json doc;
+  doc["program"] = kProgram;
+  doc["version"] = kVersion;
+  doc["input"] = results.input;
+  doc["title"] = results.title;
+  Json list = Json::array();
+  for (const Analysis& an : results.analyses) list.push_back(analysis_json(an));
+  doc["analyses"] = list;
+  // Texts from the input file may hold bytes that are not UTF-8: replace
+  // them rather than fail.
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace talven::results
