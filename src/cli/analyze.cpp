@@ -210,13 +210,12 @@ class Run {
     st.io.nnew = 0;
     st.io.infname = fs::path(o_.file).filename().string();
 
+    // The report is kept until the run has ended: a usage error found on the
+    // way (say a TPF test line without --fpf) leaves no half report behind.
     const bool json_out = o_.json && *o_.json == "-";
-    if (o_.report) {
-      st.sys.out3.open(*o_.report, std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!st.sys.out3.is_open()) throw Stop{kNotFinal, "cannot write the report file " + *o_.report};
-      st.io.nout = kOutputUnit;
-    } else if (!o_.quiet && !json_out) {
-      st.sys.out3_stream = &out_;
+    report_wanted_ = o_.report || (!o_.quiet && !json_out);
+    if (report_wanted_) {
+      st.sys.out3_stream = &report_;
       st.io.nout = kOutputUnit;
     } else {
       st.io.nout = kScreen;
@@ -234,7 +233,6 @@ class Run {
   void close_files() {
     State& st = *st_;
     if (st.sys.in2.is_open()) st.sys.in2.close();
-    if (st.sys.out3.is_open()) st.sys.out3.close();
     st.sys.out3_stream = nullptr;
     out_.flush();
   }
@@ -433,6 +431,7 @@ class Run {
 
   bool write_outputs() {
     bool ok = true;
+    st_->sys.out3_stream = nullptr;
     if (o_.json) {
       const std::string text = results::to_json(results_);
       if (*o_.json == "-") {
@@ -452,12 +451,13 @@ class Run {
         }
       }
     }
-    if (st_->sys.out3.is_open()) {
-      st_->sys.out3.flush();
-      if (!st_->sys.out3) {
+    if (report_wanted_ && o_.report) {
+      if (!write_text_file(*o_.report, report_.str())) {
         err_ << "talven: cannot write the report file " << *o_.report << "\n";
         ok = false;
       }
+    } else if (report_wanted_) {
+      out_ << report_.str();
     }
     return ok;
   }
@@ -469,6 +469,8 @@ class Run {
   Screen screen_;
   session::RunCounts rc_;
   results::Results results_;
+  std::ostringstream report_;
+  bool report_wanted_ = false;
   long unread_ = 0;  // a line after the data that is not a test line
   bool keyboard_took_over_ = false;
 };
