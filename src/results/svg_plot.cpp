@@ -158,7 +158,7 @@ void legend(std::string& svg, const Analysis& an) {
              colour + "\" stroke=\"#ffffff\" stroke-width=\"1.2\"/>\n";
     const std::string name = c.description.empty() ? "Condition " + std::to_string(k + 1) : c.description;
     svg += "<text id=\"legend-" + std::to_string(k + 1) + "\" x=\"" + fixed(x0 + 50) + "\" y=\"" + fixed(y + 4.5) +
-           "\">" + escape(name) + "   Az = " + fixed(c.az, 4) + " \u00b1 " + fixed(c.se_az, 4) + "</text>\n";
+           "\">" + escape(name) + ": Az = " + fixed(c.az, 4) + " \u00b1 " + fixed(c.se_az, 4) + "</text>\n";
   }
   svg += "</g>\n";
 }
