@@ -138,6 +138,17 @@ TEST(Plot, PassesThroughTheFittedValuesIsWellFormedAndRenders) {
   }
 }
 
+// The plot shown in the README is the program's current output for its
+// command.
+TEST(Plot, TheReadmePictureIsTheProgramsOwn) {
+  WorkFolder work("plot_readme");
+  write_file(work.path() / "paired_ratings.roc", read_file(kExamples / "paired_ratings.roc"));
+  ASSERT_EQ(analyze({"paired_ratings.roc", "--test", "bivariate", "--quiet", "--plot", "roc.svg"}), cli::kAllFinal);
+  std::string committed = read_file(fs::path(TALVEN_SOURCE_DIR) / "docs" / "paired_ratings_roc.svg");
+  ASSERT_FALSE(committed.empty());
+  EXPECT_EQ(read_file(work.path() / "roc.svg"), committed);
+}
+
 // A record made by hand: texts that need escaping, and figures that are not
 // finite.
 Analysis odd_analysis() {
