@@ -346,7 +346,14 @@ TEST(BothWays, EveryShippedExample) {
     ASSERT_FALSE(c.contents.empty()) << c.file;
     check_both_ways(c, tally);
   }
-  EXPECT_EQ(tally.ok, 12);
+  // An old-form file whose test line and FPF line follow the data.
+  {
+    Case c{"old_form_tpf_from_file", "old.roc",
+           read_file(kScenarios / "old_form_tpf_from_file" / "old.roc"),
+           "y\nold.roc\n" + report + "n\n1\n2\nq\n", {}};
+    check_both_ways(c, tally);
+  }
+  EXPECT_EQ(tally.ok, 13);
   EXPECT_EQ(tally.designs, (std::set<std::string>{"single", "paired", "partially paired"}));
   EXPECT_EQ(tally.tests, (std::set<std::string>{"bivariate", "area", "tpf"}));
 }

@@ -134,6 +134,22 @@ TEST(CommandLine, AnalysesWithoutFinalEstimatesAndUnusableInputEndWithStatus1) {
   }
 }
 
+// Lines the readers skip, and input after the first, are named with their
+// line numbers; the analysis itself goes on as in the dialogue.
+TEST(CommandLine, SkippedLinesAndFurtherInputAreNamed) {
+  WorkFolder work("cli_notices");
+  std::string file = kTwoSets;
+  // Line 6 holds a word that is not a number, line 7 one value for two sets.
+  file.insert(file.find("0.5 0.2"), "x 0.3\r\n0.4\r\n");
+  file += "area\r\nA second input\r\n";
+  write_file(work.path() / "notes.roc", file);
+  const Outcome o = talven({"analyze", "notes.roc", "--quiet"});
+  EXPECT_EQ(o.status, kAllFinal) << o.err;
+  EXPECT_NE(o.err.find("notes.roc:6: --- invalid form of input data ---"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("notes.roc:7: --- not enough data entered ---"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("notes.roc:26: notice: the file holds further lines"), std::string::npos) << o.err;
+}
+
 TEST(CommandLine, WhereTheReportJsonAndPlotsGo) {
   WorkFolder work("cli_outputs");
   write_file(work.path() / "one.roc", kOneRating);
