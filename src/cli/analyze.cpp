@@ -130,7 +130,16 @@ class Run {
     } catch (const Stop& s) {
       stop = s;
     } catch (const EndOfInput&) {
-      stop = Stop{kNotFinal, "the input cannot be read without answers at the keyboard", st.sys.in2_line};
+      // A question that only the keyboard can answer: the file ended where
+      // the dialogue would wait or ask.  Its last message says why.
+      std::string said = "the input cannot be read without answers at the keyboard";
+      long line = st.sys.in2_line;
+      for (const auto& l : screen_.said_since(0)) {
+        if (informs(l.text)) continue;
+        said = l.text;
+        line = l.at;
+      }
+      stop = Stop{kNotFinal, said, line};
     }
     if (stop) {
       if (stop->status == kUsageError) {

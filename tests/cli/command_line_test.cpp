@@ -109,6 +109,8 @@ TEST(CommandLine, AnalysesWithoutFinalEstimatesAndUnusableInputEndWithStatus1) {
   write_file(work.path() / "separated.roc", kSeparated);
   write_file(work.path() / "bad_total.roc", kBadTotal);
   write_file(work.path() / "empty.roc", "");
+  write_file(work.path() / "no_names.roc", "Title only\r\nVEN\r\n");
+  write_file(work.path() / "short_matrix.roc", "T\r\nVEN\r\n\"A\"\r\nDNM5\r\n50\r\n20 15 8 5 2\r\n");
   struct Row {
     std::string file;
     std::string says;        // on standard error
@@ -119,6 +121,8 @@ TEST(CommandLine, AnalysesWithoutFinalEstimatesAndUnusableInputEndWithStatus1) {
        "degenerate"},
       {"bad_total.roc", "bad_total.roc:5: ***** BAD FILE FORMAT ******", "failed"},
       {"empty.roc", "empty.roc: the file holds no input", "failed"},
+      {"no_names.roc", "no_names.roc:2: ERROR: End of file encountered while reading Test Descriptions", "failed"},
+      {"short_matrix.roc", "short_matrix.roc:6: ERROR: End of file encountered while reading DELVAR data.", "failed"},
       {"missing.roc", "missing.roc: cannot open the input file", "failed"},
   };
   for (const Row& r : rows) {
