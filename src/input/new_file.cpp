@@ -60,7 +60,11 @@ std::string shortest_text(double value) {
 std::string new_value_field(double value, std::string_view layout) {
   std::string field = textio::format_text(layout, {value});
   if (reads_back(field, value)) return field;
-  return " " + shortest_text(value);
+  // Built by appending: the optimised build of `a + b` draws a false
+  // overlap warning from GCC 12.
+  std::string text(1, ' ');
+  text += shortest_text(value);
+  return text;
 }
 
 std::string new_case_line(const std::vector<std::string>& fields,
