@@ -349,10 +349,10 @@ void setcut(State& st, int nrank, int& kk, int recat) {
 void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2>& k,
             const Mat<double, 2, 22>& cutoff, Mat<int, 22, 22>& mat, int ival) {
   mat.fill(0);
-  // With ascending cutpoints the category between the first and the last is
-  // found by bisection: the first m in 2 .. kat - 1 with x <= cutoff(m), as
-  // the walk from m = 2 finds it (kat - 1 when none is, as for a value that
-  // compares with nothing).
+  // With ascending cutpoints the category between the first and the last,
+  // the first m in 2 .. kat - 1 with x <= cutoff(m) that the walk from m = 2
+  // finds (kat - 1 when none is, as for a value that compares with nothing),
+  // is 2 plus the number of cutpoints 2 .. kat - 2 that x is not at or below.
   double cuts[2][22];
   bool ascending[3] = {false, false, false};
   const int nconds = std::min(st.tstor.itests, 2);
@@ -372,11 +372,14 @@ void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2
         m = 1;
       } else if (x > cutoff(c, kat - 1)) {
         m = kat;
-      } else if (ascending[c] && kat > 3) {
+      } else if (ascending[c]) {
+        // cut[q] is cutoff(c, q + 1): the cutpoints 2 .. kat - 2 that x is
+        // not at or below come first, so counting them gives the category,
+        // with no branch to mispredict.
         const double* cut = cuts[c - 1];
-        // cut[m - 1] is cutoff(c, m); the first of 2 .. kat - 2 with x <= it.
-        m = int(std::partition_point(cut + 1, cut + kat - 2, [x](double z) { return !(x <= z); }) -
-                cut) + 1;
+        int above = 0;
+        for (int q = 1; q <= kat - 3; ++q) above += !(x <= cut[q]);
+        m = 2 + above;
       } else {
         m = 2;
         while (m < kat - 1 && !(x <= cutoff(c, m))) ++m;
