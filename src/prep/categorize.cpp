@@ -43,15 +43,19 @@ bool missing(const State& st, int g, int c, double x) {
 char data_type(const State& st, int k) { return st.prf.prefs(k == 1 ? 4 : 9); }
 
 // The first `want` present values of data set s of one group, in the order
-// stored.
-void present_values(const State& st, const CaseArray<double, 5>& values, int g, int s,
+// stored; true when they are all the present values of the stored cases.
+bool present_values(const State& st, const CaseArray<double, 5>& values, int g, int s,
                     int stored, int want, std::vector<double>& out) {
   out.clear();
   out.reserve(size_t(std::max(0, std::min(stored, want))));
-  for (int c = 1; c <= stored && int(out.size()) < want; ++c) {
+  int c = 1;
+  for (; c <= stored && int(out.size()) < want; ++c) {
     const double x = values(s, c);
     if (!missing(st, g, c, x)) out.push_back(x);
   }
+  for (; c <= stored; ++c)
+    if (!missing(st, g, c, values(s, c))) return false;
+  return true;
 }
 
 // cat.v from the sorted values of the two groups: one ascending list of
@@ -418,10 +422,23 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
     // counts say.
     {
       std::vector<double> neg, pos;
-      present_values(st, actn, 1, s, mnt, mn, neg);
-      present_values(st, actsn, 2, s, mst, ms, pos);
+      const bool all_neg = present_values(st, actn, 1, s, mnt, mn, neg);
+      const bool all_pos = present_values(st, actsn, 2, s, mst, ms, pos);
       sort_values(neg);
       sort_values(pos);
+      // While the values are sorted, their Wilcoxon counts for the
+      // trapezoidal area (kept when they are all the condition's values).
+      WilcoxonCounts& cc = st.prep.tra.counted(k);
+      cc = WilcoxonCounts();
+      if (all_neg && all_pos) {
+        wilcoxon_counts(neg, pos, cc.wins, cc.ties);
+        cc.valid = true;
+        cc.neg = &actn;
+        cc.pos = &actsn;
+        cc.set = s;
+        cc.stored_neg = mnt;
+        cc.stored_pos = mst;
+      }
       cat.v.assign(std::max(mn + ms, 1), 0.0);
       mn = int(neg.size());
       ms = int(pos.size());
@@ -506,6 +523,16 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       }
       break;
     }
+  }
+
+  // The case arrays as the Wilcoxon counts were taken from them: the values
+  // of each condition are not changed after its counts (only other data
+  // sets are negated).
+  for (int k = 1; k <= std::min(st.tstor.itests, 2); ++k) {
+    WilcoxonCounts& cc = st.prep.tra.counted(k);
+    cc.neg_changes = actn.changes;
+    cc.pos_changes = actsn.changes;
+    cc.mark_changes = st.prep.xind.cind.changes;
   }
 
   // The sorted list of a condition's values is no longer needed: a million

@@ -9,6 +9,7 @@
 // (fpf(k, j), tpf(k, j)); fpf(k, 1) = tpf(k, 1) = 1.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
 
 // Sort the first num pairs (f2(1, i), f2(2, i)) by f2(1, .), ascending.
 void sort(int num, WorkArray<double, 2>& f2);
+
+// The Wilcoxon counts of two ascending lists: the pairs of a negative and a
+// positive value in which the positive value is the larger (wins) and in
+// which they are equal (ties).  One walk up both lists.
+void wilcoxon_counts(const std::vector<double>& neg, const std::vector<double>& pos,
+                     std::int64_t& wins, std::int64_t& ties);
 
 // Sort test results ascending.  Long lists are sorted by the digits of the
 // values' ordered bit patterns (a radix sort: linear in their number); equal

@@ -10,7 +10,9 @@
 // tie.  Rather than the double loop over all pairs, the values of both
 // groups are sorted and walked up together (the wins of a positive value are
 // the negatives below it, the ties those equal to it): the cost is that of
-// the sorts, linear for long lists.  W is a multiple of 0.5 below 2^52, so
+// the sorts, linear for long lists.  After the categorisation, which sorts
+// the same values, its counts are taken as long as the case arrays are
+// unchanged.  W is a multiple of 0.5 below 2^52, so
 // it is exact, and equal to the last bit to the sum over the pairs.
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,22 @@ bool missing(const State& st, int g, int c, double x) {
 }
 
 }  // namespace
+
+void wilcoxon_counts(const std::vector<double>& neg, const std::vector<double>& pos,
+                     std::int64_t& wins, std::int64_t& ties) {
+  // For each positive value, `below` counts the negatives under it and
+  // `upto` those under or equal to it.  Both only move forward, since the
+  // positive values ascend.
+  wins = ties = 0;
+  size_t below = 0, upto = 0;
+  for (const double y : pos) {
+    while (below < neg.size() && neg[below] < y) ++below;
+    if (upto < below) upto = below;
+    while (upto < neg.size() && neg[upto] <= y) ++upto;
+    wins += std::int64_t(below);
+    ties += std::int64_t(upto - below);
+  }
+}
 
 void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
             const CaseArray<double, 5>& actsn, int ival) {
@@ -50,31 +68,30 @@ void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
   const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
   const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
 
-  std::vector<double> neg, pos;
-  neg.reserve(size_t(std::max(mnt, 0)));
-  pos.reserve(size_t(std::max(mst, 0)));
-  for (int i = 1; i <= mnt; ++i) {
-    const double x = actn(s, i);
-    if (!missing(st, 1, i, x)) neg.push_back(x);
-  }
-  for (int j = 1; j <= mst; ++j) {
-    const double y = actsn(s, j);
-    if (!missing(st, 2, j, y)) pos.push_back(y);
-  }
-  sort_values(neg);
-  sort_values(pos);
-
-  // One walk up both sorted lists: for each positive value, `below` counts
-  // the negatives under it and `upto` those under or equal to it.  Both only
-  // move forward, since the positive values ascend.
+  // The counts the categorisation found for these very values, when nothing
+  // has changed since; otherwise the values of each group, sorted, walked.
   std::int64_t wins = 0, ties = 0;
-  size_t below = 0, upto = 0;
-  for (const double y : pos) {
-    while (below < neg.size() && neg[below] < y) ++below;
-    if (upto < below) upto = below;
-    while (upto < neg.size() && neg[upto] <= y) ++upto;
-    wins += std::int64_t(below);
-    ties += std::int64_t(upto - below);
+  const WilcoxonCounts& cc = tra.counted(k);
+  if (cc.valid && cc.neg == &actn && cc.pos == &actsn && cc.set == s && cc.stored_neg == mnt &&
+      cc.stored_pos == mst && cc.neg_changes == actn.changes && cc.pos_changes == actsn.changes &&
+      cc.mark_changes == st.prep.xind.cind.changes) {
+    wins = cc.wins;
+    ties = cc.ties;
+  } else {
+    std::vector<double> neg, pos;
+    neg.reserve(size_t(std::max(mnt, 0)));
+    pos.reserve(size_t(std::max(mst, 0)));
+    for (int i = 1; i <= mnt; ++i) {
+      const double x = actn(s, i);
+      if (!missing(st, 1, i, x)) neg.push_back(x);
+    }
+    for (int j = 1; j <= mst; ++j) {
+      const double y = actsn(s, j);
+      if (!missing(st, 2, j, y)) pos.push_back(y);
+    }
+    sort_values(neg);
+    sort_values(pos);
+    wilcoxon_counts(neg, pos, wins, ties);
   }
   const double w = double(wins) + 0.5 * double(ties);
 

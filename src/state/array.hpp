@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,12 +94,17 @@ struct CaseArray {
   std::vector<T> a;
   int nrows = R;
   int ncols = 0;  // a.size() / nrows, kept so that no access divides
+  // Counts every access that may change the array (each non-const element
+  // access, growth, narrowing, filling): a result computed from the array
+  // holds while the count is unchanged.
+  std::uint64_t changes = 0;
   explicit CaseArray(int initial_cases = 10000)
       : a(size_t(R) * size_t(initial_cases), T{}), ncols(initial_cases) {}
   int cols() const { return ncols; }
   int rows() const { return nrows; }
   // Make room for at least n cases (new cases are zero).
   void reserve_cases(int n) {
+    ++changes;
     if (n > ncols) {
       a.resize(size_t(nrows) * size_t(n), T{});
       ncols = n;
@@ -115,6 +121,7 @@ struct CaseArray {
   }
   T& operator()(int i, int c) {
     TALVEN_BOUND(i, R, "CaseArray row");
+    ++changes;
     if (i > nrows) relayout(R);
     if (c > ncols) reserve_cases(c);
     TALVEN_BOUND(c, ncols, "CaseArray case");
@@ -127,12 +134,14 @@ struct CaseArray {
     return a[size_t(i - 1) + size_t(nrows) * size_t(c - 1)];
   }
   void fill(const T& v) {
+    ++changes;
     if (nrows != R) relayout(R);
     std::fill(a.begin(), a.end(), v);
   }
 
  private:
   void relayout(int r) {
+    ++changes;
     const size_t n = size_t(ncols);
     const size_t common = size_t(std::min(r, nrows));
     std::vector<T> b(size_t(r) * n, T{});

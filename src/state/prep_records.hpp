@@ -3,6 +3,7 @@
 // (xind) and the trapezoidal areas (tra).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "state/array.hpp"
@@ -64,11 +65,27 @@ struct Xind {
   CaseArray<int, 2> cind;
 };
 
+// The Wilcoxon counts of one condition's values, found by the
+// categorisation while it had them sorted, with what they were counted
+// from: the case arrays and their change counts, the data set, the stored
+// cases of each group.  The trapezoidal area of the same values takes them
+// instead of sorting the values again.
+struct WilcoxonCounts {
+  bool valid = false;
+  const void* neg = nullptr;        // the actually-negative case array
+  const void* pos = nullptr;        // the actually-positive case array
+  std::uint64_t neg_changes = 0, pos_changes = 0, mark_changes = 0;
+  int set = 0;                      // the data set
+  int stored_neg = 0, stored_pos = 0;  // the cases examined in each group
+  std::int64_t wins = 0, ties = 0;  // pairs won by the positive value, tied
+};
+
 // Trapezoidal (Wilcoxon) area of each condition and its standard error;
 // 214748364.0 in both marks an area that was not computed.
 struct Tra {
   Vec<double, 2> trapa;
   Vec<double, 2> vtrapa;
+  Vec<WilcoxonCounts, 2> counted;
 };
 
 struct PrepRecords {

@@ -163,5 +163,41 @@ TEST(Trarea, EqualToThePairwiseCountOnRandomData) {
   }
 }
 
+// After the categorisation the areas take the Wilcoxon counts it found while
+// it had the values sorted; a value changed after it is counted afresh.
+// Both conditions, one of them negated by its direction, with missing values.
+TEST(Trarea, CountsOfTheCategorisationHoldUntilTheValuesChange) {
+  for (const unsigned seed : {11u, 12u, 13u}) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> level(0, 30);
+    std::bernoulli_distribution absent(0.15);
+    auto draw = [&](int n, double shift, bool may_miss) {
+      std::vector<double> v;
+      for (int i = 0; i < n; ++i)
+        v.push_back(may_miss && absent(gen) ? kNone : (level(gen) + shift) / 4.0 - 2);
+      return v;
+    };
+    Fixture fx;
+    fx.two('C', 'L', 'C', 'S', draw(300, 0, true), draw(300, 0, false), draw(250, 6, false),
+           draw(250, -6, true));
+    catgrz(fx.st, fx.st.key, fx.st.actn, fx.st.actsn);
+    auto check = [&](const char* when) {
+      for (int k = 1; k <= 2; ++k) {
+        const double m = fx.st.blk2.emn(1) + fx.st.blk2.emn(k + 1);
+        const double n = fx.st.blk2.ems(1) + fx.st.blk2.ems(k + 1);
+        trarea(fx.st, 1, 1, fx.st.actn, fx.st.actsn, k);
+        EXPECT_EQ(fx.st.prep.tra.trapa(k), pairwise_w(fx.st, k) / (m * n))
+            << when << ", seed " << seed << ", condition " << k;
+      }
+    };
+    EXPECT_TRUE(fx.st.prep.tra.counted(1).valid);
+    EXPECT_TRUE(fx.st.prep.tra.counted(2).valid);
+    check("after the categorisation");
+    fx.st.actsn(1, 7) = -50;  // a positive value of condition 1 below every negative
+    fx.st.actn(2, 3) = 50;    // a negative value of condition 2 above every positive
+    check("after changed values");
+  }
+}
+
 }  // namespace
 }  // namespace talven::prep
