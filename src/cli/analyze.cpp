@@ -12,6 +12,11 @@
 // one after the other); the rest is named in a notice.  The screen of the
 // dialogue is kept by a console of our own: what the readers say about the
 // file while it is read goes to standard error with the file's line.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -94,12 +99,28 @@ int test_code(char c) {
   return 0;
 }
 
-bool write_text_file(const std::string& path, const std::string& text) {
+// Writes `text` to `path`, replacing the file; false when it cannot be
+// written or closed, with the reason in `why`.
+bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
   std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f.is_open()) return false;
+  if (!f.is_open()) {
+    why = std::strerror(errno);
+    return false;
+  }
   f << text;
-  f.flush();
-  return bool(f);
+  f.close();
+  if (!f) {
+    why = errno != 0 ? std::strerror(errno) : "the write failed";
+    return false;
+  }
+  return true;
+}
+
+// The identity of an existing file (device and inode, links followed).
+std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return std::nullopt;
+  return std::make_pair(sb.st_dev, sb.st_ino);
 }
 
 // Why an analysis of the run cannot go on.
@@ -438,6 +459,27 @@ class Run {
            << ": notice: the file holds further lines from here on; only its first input is analysed\n";
   }
 
+  // Writes one output file, unless it would replace the input file or a file
+  // that this run has written already (two options naming one file), or it
+  // is a folder: the input is never destroyed and no result overwrites
+  // another.
+  bool write_output(const std::string& what, const std::string& path, const std::string& text) {
+    std::string why;
+    const auto id = file_identity(path);
+    if (id && fs::is_directory(path)) {
+      why = "it is a folder";
+    } else if (id && id == file_identity(o_.file)) {
+      why = "it is the input file";
+    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
+      why = "this run has written it already";
+    } else if (write_text_file(path, text, why)) {
+      if (const auto done = file_identity(path)) written_.push_back(*done);
+      return true;
+    }
+    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
+    return false;
+  }
+
   bool write_outputs() {
     bool ok = true;
     st_->sys.out3_stream = nullptr;
@@ -445,8 +487,7 @@ class Run {
       const std::string text = results::to_json(results_);
       if (*o_.json == "-") {
         out_ << text;
-      } else if (!write_text_file(*o_.json, text)) {
-        err_ << "talven: cannot write the JSON results to " << *o_.json << "\n";
+      } else if (!write_output("the JSON results to", *o_.json, text)) {
         ok = false;
       }
     }
@@ -454,17 +495,11 @@ class Run {
       for (const results::Analysis& an : results_.analyses) {
         const std::string path =
             o_.all ? pair_plot_path(*o_.plot, an.datasets[0], an.datasets[1]) : *o_.plot;
-        if (!write_text_file(path, results::to_svg(an, results_.title))) {
-          err_ << "talven: cannot write the plot " << path << "\n";
-          ok = false;
-        }
+        if (!write_output("the plot", path, results::to_svg(an, results_.title))) ok = false;
       }
     }
     if (report_wanted_ && o_.report) {
-      if (!write_text_file(*o_.report, report_.str())) {
-        err_ << "talven: cannot write the report file " << *o_.report << "\n";
-        ok = false;
-      }
+      if (!write_output("the report file", *o_.report, report_.str())) ok = false;
     } else if (report_wanted_) {
       out_ << report_.str();
     }
@@ -482,6 +517,7 @@ class Run {
   bool report_wanted_ = false;
   long unread_ = 0;  // a line after the data that is not a test line
   bool keyboard_took_over_ = false;
+  std::vector<std::pair<dev_t, ino_t>> written_;  // the files this run has written
 };
 
 }  // namespace

@@ -135,6 +135,11 @@ int main(int argc, char** argv) {
   auto clock = session::make_local_clock();
   const int status = run(argc, argv, std::cout, std::cerr, *clock);
   std::cout.flush();
+  if (!std::cout) {
+    // A report or JSON that did not reach standard output is a failure.
+    std::cerr << "talven: could not write the standard output\n";
+    return status == kAllFinal ? kNotFinal : status;
+  }
   return status;
 }
 

@@ -192,6 +192,37 @@ TEST(CommandLine, WhereTheReportJsonAndPlotsGo) {
   EXPECT_NE(nowhere.err.find("cannot write the JSON results"), std::string::npos);
 }
 
+// An output option never replaces the input file (by any name or link), nor
+// a file that another option of the same run has written, nor a folder.
+TEST(CommandLine, OutputsNeverReplaceTheInputOrEachOther) {
+  WorkFolder work("cli_refused");
+  write_file(work.path() / "one.roc", kOneRating);
+  fs::create_directory(work.path() / "sub");
+  fs::create_symlink("one.roc", work.path() / "link.roc");
+  const std::string input = read_file(work.path() / "one.roc");
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {{"--report", "one.roc"}, "it is the input file"},
+      {{"--report", "./sub/../one.roc"}, "it is the input file"},
+      {{"--json", "link.roc", "--quiet"}, "it is the input file"},
+      {{"--plot", "one.roc", "--quiet"}, "it is the input file"},
+      {{"--report", "sub"}, "it is a folder"},
+      {{"--json", "same.out", "--report", "same.out"}, "this run has written it already"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"analyze", "one.roc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, kNotFinal) << c.args[1];
+    EXPECT_NE(o.err.find(c.why), std::string::npos) << c.args[1] << ": " << o.err;
+    EXPECT_EQ(read_file(work.path() / "one.roc"), input) << c.args[1];
+  }
+  // The first of two options naming one file is written; the second is refused.
+  EXPECT_EQ(json::parse(read_file(work.path() / "same.out"))["analyses"][0]["status"], "ok");
+}
+
 // The real program: with arguments the command line, without them the
 // dialogue exactly as before.
 TEST(CommandLine, TheProgramDispatches) {
@@ -214,6 +245,8 @@ TEST(CommandLine, TheProgramDispatches) {
   EXPECT_EQ(json::parse(out)["analyses"][0]["status"], "ok");
   EXPECT_EQ(run_shell(bin + " analyze one.roc --datasets 9 2>/dev/null", out), 2);
   EXPECT_EQ(run_shell(bin + " analyze missing.roc 2>/dev/null", out), 1);
+  EXPECT_EQ(run_shell(bin + " analyze one.roc 2>&1 >/dev/full", out), 1);
+  EXPECT_NE(out.find("could not write the standard output"), std::string::npos) << out;
   EXPECT_EQ(run_shell(bin + " </dev/null", out), 0);
   EXPECT_NE(out.find("Do you want to use data from a previously created"), std::string::npos);
 }
