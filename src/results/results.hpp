@@ -102,12 +102,23 @@ struct Test {
 
 enum class Status { Ok, Degenerate, NotConverged, Failed };
 
+// A message of a reader or a stage, recorded as data beside the text the
+// screen and the report show: its kind, the line of the input it concerns
+// (0 for none) and its text.
+enum class NoticeKind { Info, Warning, Error };
+struct Notice {
+  NoticeKind kind = NoticeKind::Info;
+  long line = 0;
+  std::string text;
+};
+
 struct Analysis {
   std::array<int, 2> datasets{1, 1};      // data-set numbers of conditions 1 and 2
   std::vector<std::string> descriptions;  // one per condition
   std::optional<Design> design;           // unknown when the input could not be read
   Status status = Status::Failed;
-  std::vector<std::string> messages;      // why it failed, or notices
+  std::vector<std::string> messages;      // the texts of the error notices
+  std::vector<Notice> notices;            // everything said about this analysis
   CaseCounts negative, positive;
   std::vector<Condition> conditions;      // empty unless status is Ok
   std::optional<Correlation> correlation; // paired or partially paired fits
@@ -118,6 +129,7 @@ struct Results {
   std::string input;   // the input file as named
   std::string title;
   std::vector<Analysis> analyses;
+  std::vector<Notice> notices;  // about the input as a whole
 };
 
 // The record of the analysis just run by estimation::bvest2, which ended

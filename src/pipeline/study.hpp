@@ -1,0 +1,69 @@
+// A study held in memory: the conditions (diagnostic tests, readers,
+// modalities) with their cases, and the choices of one analysis.  This is
+// the engine's door for every input that is not a dialogue or an input
+// file: tables, reader studies, any later binding.  A study in, a results
+// record out; nothing is asked and nothing global is touched.
+//
+// The record is plain data and includes nothing but the results record, so
+// that a reader of tables or a reader-study analysis can build one without
+// knowing the shared analysis state.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "results/results.hpp"
+
+namespace talven::pipeline {
+
+// A missing test result in a case list: the case has no value for this
+// condition (partially paired data).
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+inline bool is_missing(double v) { return std::isnan(v); }
+
+enum class DataType { Rating, Continuous };
+
+// Which end of the scale indicates an actually-positive case.  For ratings,
+// High means the highest category does, Low that category 1 does.
+enum class Direction { High, Low };
+
+// One condition of a study.  Its cases come either as case lists (values of
+// the actually-negative and actually-positive cases, missing values allowed,
+// cases paired by position across the conditions of the study) or, for
+// ratings only, as category counts (counts(k - 1) = cases in category k).
+struct StudyCondition {
+  std::string description;  // shown in the report, cut to 12 characters there
+  DataType type = DataType::Continuous;
+  Direction direction = Direction::High;
+  std::vector<double> negative, positive;              // case lists
+  std::vector<double> negative_counts, positive_counts; // or category counts
+  bool has_counts() const { return !negative_counts.empty() || !positive_counts.empty(); }
+};
+
+struct Study {
+  std::string title;                       // the report's title, cut to 60 characters there
+  std::vector<StudyCondition> conditions;  // at least one
+};
+
+// What to analyse: the pair of conditions (1-based; equal numbers give a
+// single-condition fit), every pair in turn, the test of two conditions
+// (1 bivariate, 2 area, 3 TPF; the area test when unset) and its FPF.
+struct Choices {
+  std::array<int, 2> conditions{1, 2};
+  bool all_pairs = false;
+  std::optional<int> test;
+  std::optional<double> fpf;
+  bool report = false;   // write the text report (Full detail unless concise)
+  bool concise = false;
+};
+
+// The analyses of a study.  The text report, when asked for, is returned in
+// `report_text`.  Safe to call from several threads at once.
+results::Results analyze_study(const Study& study, const Choices& choices,
+                               std::string* report_text = nullptr);
+
+}  // namespace talven::pipeline
