@@ -1,0 +1,251 @@
+// Figures of merit and their covariance matrix: empirical areas, placement
+// values, the jackknife, DeLong and bootstrap routes.
+#include "mrmc/fom.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace talven::mrmc {
+
+namespace {
+
+// Number of sorted values below x, plus one half of those equal to x.
+double below_half(const std::vector<double>& sorted, double x) {
+  auto lo = std::lower_bound(sorted.begin(), sorted.end(), x);
+  auto hi = std::upper_bound(lo, sorted.end(), x);
+  return static_cast<double>(lo - sorted.begin()) + 0.5 * static_cast<double>(hi - lo);
+}
+
+// Runs body(i) for i in [0, n) on up to `threads` threads.  Each index is
+// taken by exactly one thread, and body writes only its own results.
+void parallel_for(std::size_t n, int threads, const std::function<void(std::size_t)>& body) {
+  std::size_t workers = std::min<std::size_t>(threads > 1 ? static_cast<std::size_t>(threads) : 1, n);
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) body(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+  work();
+  for (auto& th : pool) th.join();
+}
+
+// The covariance matrix of figures held as rows (one row of `readings`
+// figures per replicate), with the given divisor.
+std::vector<double> replicate_covariance(const std::vector<double>& rows, std::size_t readings,
+                                         std::size_t n, double divisor) {
+  std::vector<double> mean(readings, 0.0), cov(readings * readings, 0.0);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t p = 0; p < readings; ++p) mean[p] += rows[k * readings + p];
+  for (auto& v : mean) v /= static_cast<double>(n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t p = 0; p < readings; ++p) {
+      double dp = rows[k * readings + p] - mean[p];
+      for (std::size_t q = 0; q <= p; ++q) cov[p * readings + q] += dp * (rows[k * readings + q] - mean[q]);
+    }
+  for (std::size_t p = 0; p < readings; ++p)
+    for (std::size_t q = 0; q <= p; ++q) {
+      cov[p * readings + q] /= divisor;
+      cov[q * readings + p] = cov[p * readings + q];
+    }
+  return cov;
+}
+
+std::vector<std::size_t> group(const ReaderStudy& study, int truth) {
+  std::vector<std::size_t> ks;
+  for (std::size_t k = 0; k < study.c(); ++k)
+    if (study.truth[k] == truth) ks.push_back(k);
+  return ks;
+}
+
+}  // namespace
+
+double empirical_area(std::span<const double> negative, std::span<const double> positive) {
+  if (negative.empty() || positive.empty()) return 0.5;
+  std::vector<double> sorted(negative.begin(), negative.end());
+  std::sort(sorted.begin(), sorted.end());
+  double w = 0;
+  for (double y : positive) w += below_half(sorted, y);
+  return w / (static_cast<double>(negative.size()) * static_cast<double>(positive.size()));
+}
+
+Placements placements(std::span<const double> negative, std::span<const double> positive) {
+  std::vector<double> neg(negative.begin(), negative.end()), pos(positive.begin(), positive.end());
+  std::sort(neg.begin(), neg.end());
+  std::sort(pos.begin(), pos.end());
+  const double n0 = static_cast<double>(neg.size()), n1 = static_cast<double>(pos.size());
+  Placements pl;
+  pl.v10.reserve(positive.size());
+  pl.v01.reserve(negative.size());
+  for (double y : positive) pl.v10.push_back(below_half(neg, y) / n0);
+  // Positives above x: n1 minus those below, minus one half of the ties.
+  for (double x : negative) {
+    auto lo = std::lower_bound(pos.begin(), pos.end(), x);
+    auto hi = std::upper_bound(lo, pos.end(), x);
+    double above = static_cast<double>(pos.end() - hi) + 0.5 * static_cast<double>(hi - lo);
+    pl.v01.push_back(above / n1);
+  }
+  return pl;
+}
+
+std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
+                                         std::size_t readings, std::size_t cases) {
+  double c = static_cast<double>(cases);
+  return replicate_covariance(jackknife, readings, cases, c / (c - 1.0));
+}
+
+std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint64_t seed, int b) {
+  std::mt19937_64 gen(seed + static_cast<std::uint64_t>(b));
+  // An unbiased index in [0, n): draws at or above the largest multiple of
+  // n that fits in 64 bits are rejected.
+  auto draw = [&gen](std::size_t n) {
+    const std::uint64_t range = n, limit = UINT64_MAX - (UINT64_MAX % range + 1) % range;
+    std::uint64_t x;
+    do x = gen();
+    while (x > limit);
+    return static_cast<std::size_t>(x % range);
+  };
+  std::vector<std::size_t> out;
+  out.reserve(study.c());
+  for (int truth : {0, 1}) {
+    auto ks = group(study, truth);
+    for (std::size_t i = 0; i < ks.size(); ++i) out.push_back(ks[draw(ks.size())]);
+  }
+  return out;
+}
+
+FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how) {
+  const std::size_t n = study.t() * study.r(), c = study.c();
+  FomEstimates e;
+  e.readings = n;
+  e.cases = c;
+  e.theta.resize(n);
+  e.jackknife.resize(c * n);
+  e.degenerate.assign(n, false);
+  e.degenerate_refits.assign(n, 0);
+  const auto neg_ks = group(study, 0), pos_ks = group(study, 1);
+  const double n0 = static_cast<double>(neg_ks.size()), n1 = static_cast<double>(pos_ks.size());
+  std::vector<Placements> pl(n);
+  std::vector<double> neg, pos;
+  for (std::size_t m = 0; m < study.t(); ++m)
+    for (std::size_t j = 0; j < study.r(); ++j) {
+      const std::size_t p = m * study.r() + j;
+      study.split(m, j, neg, pos);
+      pl[p] = placements(neg, pos);
+      double area = 0;
+      for (double v : pl[p].v10) area += v;
+      area /= n1;
+      e.theta[p] = area;
+      for (std::size_t a = 0; a < neg_ks.size(); ++a)
+        e.jackknife[neg_ks[a] * n + p] = (n0 * area - pl[p].v01[a]) / (n0 - 1.0);
+      for (std::size_t b = 0; b < pos_ks.size(); ++b)
+        e.jackknife[pos_ks[b] * n + p] = (n1 * area - pl[p].v10[b]) / (n1 - 1.0);
+    }
+  switch (how.method) {
+    case CovMethod::Jackknife:
+      e.cov = jackknife_covariance(e.jackknife, n, c);
+      break;
+    case CovMethod::DeLong: {
+      e.cov.assign(n * n, 0.0);
+      for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t q = 0; q <= p; ++q) {
+          double s10 = 0, s01 = 0;
+          for (std::size_t b = 0; b < pos_ks.size(); ++b)
+            s10 += (pl[p].v10[b] - e.theta[p]) * (pl[q].v10[b] - e.theta[q]);
+          for (std::size_t a = 0; a < neg_ks.size(); ++a)
+            s01 += (pl[p].v01[a] - e.theta[p]) * (pl[q].v01[a] - e.theta[q]);
+          double v = s10 / (n1 - 1.0) / n1 + s01 / (n0 - 1.0) / n0;
+          e.cov[p * n + q] = e.cov[q * n + p] = v;
+        }
+      break;
+    }
+    case CovMethod::Bootstrap: {
+      auto fom = [](std::span<const double> a, std::span<const double> b) {
+        return FomValue{empirical_area(a, b), false};
+      };
+      auto g = general_estimates(study, how, fom);
+      e.cov = std::move(g.cov);
+      break;
+    }
+  }
+  return e;
+}
+
+FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
+                               const FomFunction& fom) {
+  const std::size_t t = study.t(), r = study.r(), n = t * r, c = study.c();
+  FomEstimates e;
+  e.readings = n;
+  e.cases = c;
+  e.theta.resize(n);
+  e.jackknife.resize(c * n);
+  e.degenerate.assign(n, false);
+  e.degenerate_refits.assign(n, 0);
+
+  // The scores of every reading split by truth once; a left-out case is
+  // then a position in one of the two lists.
+  std::vector<std::vector<double>> negs(n), poss(n);
+  for (std::size_t m = 0; m < t; ++m)
+    for (std::size_t j = 0; j < r; ++j) study.split(m, j, negs[m * r + j], poss[m * r + j]);
+  std::vector<std::size_t> position(c);
+  {
+    std::size_t a = 0, b = 0;
+    for (std::size_t k = 0; k < c; ++k) position[k] = study.truth[k] ? b++ : a++;
+  }
+
+  // Task i: i < n the whole reading i; then (case k, reading p) refits.
+  std::vector<char> refit_degenerate(c * n, 0);
+  parallel_for(n + c * n, how.threads, [&](std::size_t i) {
+    if (i < n) {
+      FomValue v = fom(negs[i], poss[i]);
+      e.theta[i] = v.value;
+      e.degenerate[i] = v.degenerate;
+      return;
+    }
+    const std::size_t k = (i - n) / n, p = (i - n) % n;
+    std::vector<double> neg = negs[p], pos = poss[p];
+    auto& from = study.truth[k] ? pos : neg;
+    from.erase(from.begin() + static_cast<long>(position[k]));
+    FomValue v = fom(neg, pos);
+    e.jackknife[k * n + p] = v.value;
+    refit_degenerate[k * n + p] = v.degenerate;
+  });
+  for (std::size_t k = 0; k < c; ++k)
+    for (std::size_t p = 0; p < n; ++p) e.degenerate_refits[p] += refit_degenerate[k * n + p];
+
+  switch (how.method) {
+    case CovMethod::Jackknife:
+    case CovMethod::DeLong:  // refused before this point for a general figure
+      e.cov = jackknife_covariance(e.jackknife, n, c);
+      break;
+    case CovMethod::Bootstrap: {
+      const std::size_t bn = static_cast<std::size_t>(how.boot);
+      std::vector<double> rows(bn * n);
+      std::vector<char> boot_degenerate(bn * n, 0);
+      std::vector<std::vector<std::size_t>> draws(bn);
+      for (std::size_t b = 0; b < bn; ++b)
+        draws[b] = bootstrap_resample(study, how.seed, static_cast<int>(b));
+      parallel_for(bn * n, how.threads, [&](std::size_t i) {
+        const std::size_t b = i / n, p = i % n;
+        const std::size_t m = p / r, j = p % r;
+        std::vector<double> neg, pos;
+        for (std::size_t k : draws[b]) (study.truth[k] ? pos : neg).push_back(study.score(m, j, k));
+        FomValue v = fom(neg, pos);
+        rows[i] = v.value;
+        boot_degenerate[i] = v.degenerate;
+      });
+      for (std::size_t i = 0; i < bn * n; ++i) e.degenerate_refits[i % n] += boot_degenerate[i];
+      e.cov = replicate_covariance(rows, n, bn, static_cast<double>(bn) - 1.0);
+      break;
+    }
+  }
+  return e;
+}
+
+}  // namespace talven::mrmc

@@ -1,0 +1,107 @@
+// Figures of merit of a reader study and the covariance matrix of their
+// estimates over cases.
+//
+// A reading is one reader in one modality; the t·r readings are numbered
+// p = m·r + j.  For each the figure of merit θ_p is estimated, and the
+// (t·r) × (t·r) covariance matrix of the estimates, which the variance
+// analysis of Obuchowski and Rockette (1995) needs, by one of three routes:
+//
+//  * jackknife over cases (Hillis 2007): each case left out in turn,
+//      Cov_pq = (c − 1)/c · Σ_k (θ_p(k) − θ̄_p(·)) (θ_q(k) − θ̄_q(·));
+//  * DeLong, DeLong and Clarke-Pearson (1988), for the empirical area only:
+//      from the placement values V10 of the actually-positive cases and V01
+//      of the actually-negative cases, Cov_pq = S10_pq / n1 + S01_pq / n0;
+//  * bootstrap: the cases resampled with replacement within each truth
+//      group, the same resample for every reading, Cov_pq over B resamples
+//      with divisor B − 1.
+//
+// The figures with each case left out are kept whatever the route, for the
+// pseudovalues of Dorfman, Berbaum and Metz (1992).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "mrmc/study.hpp"
+
+namespace talven::mrmc {
+
+// The empirical (trapezoidal) area under the ROC curve of one reading: the
+// Wilcoxon–Mann–Whitney statistic, the fraction of (actually-negative,
+// actually-positive) pairs in which the positive case scores higher, ties
+// counting one half.  By one sort of the negatives and a binary search per
+// positive (O((n0 + n1) log n0)) rather than by counting all pairs.
+double empirical_area(std::span<const double> negative, std::span<const double> positive);
+
+// The placement values of one reading (DeLong et al. 1988): for each
+// actually-positive case the fraction of actually-negative cases it exceeds
+// (ties one half), v10; for each actually-negative case the fraction of
+// actually-positive cases that exceed it, v01.  Their means are the area.
+struct Placements {
+  std::vector<double> v10, v01;
+};
+Placements placements(std::span<const double> negative, std::span<const double> positive);
+
+// The figure of merit of one reading computed from its scores, and whether
+// the computation had to take a limiting value (a degenerate fit).
+struct FomValue {
+  double value = 0;
+  bool degenerate = false;
+};
+using FomFunction =
+    std::function<FomValue(std::span<const double> negative, std::span<const double> positive)>;
+
+enum class CovMethod { Jackknife, DeLong, Bootstrap };
+
+struct Resampling {
+  CovMethod method = CovMethod::Jackknife;
+  int boot = 2000;          // bootstrap resamples
+  std::uint64_t seed = 1;   // of the bootstrap's generator
+  int threads = 1;          // for figures computed case by case
+};
+
+struct FomEstimates {
+  std::size_t readings = 0;   // t·r
+  std::size_t cases = 0;      // c
+  std::vector<double> theta;  // θ_p
+  std::vector<double> cov;    // Cov_pq at p·readings + q
+  // θ_p with case k left out, at k·readings + p (study case order).
+  std::vector<double> jackknife;
+  // Readings whose figure was degenerate, and per reading the number of
+  // case-left-out figures (and bootstrap figures) that were.
+  std::vector<bool> degenerate;
+  std::vector<std::size_t> degenerate_refits;
+  double cov_at(std::size_t p, std::size_t q) const { return cov[p * readings + q]; }
+};
+
+// The empirical area of every reading with its covariances by the chosen
+// route.  The jackknife figures come from the placement values (leaving out
+// an actually-negative case a gives (n0·θ − v01_a)/(n0 − 1)).
+FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how);
+
+// The figure given by `fom` for every reading, with covariances by the
+// jackknife or the bootstrap (DeLong is for the empirical area only), each
+// case-left-out and resampled figure computed by calling `fom` afresh.  The
+// work is shared among `how.threads` threads; each figure is stored in its
+// own place, so the results do not depend on the number of threads.
+FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
+                               const FomFunction& fom);
+
+// The jackknife covariance matrix from the case-left-out figures
+// (k·readings + p), with the multiplier (c − 1)/c.
+std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
+                                         std::size_t readings, std::size_t cases);
+
+// The stratified bootstrap's resample number b (0-based): case indices drawn
+// with replacement, actually-negative cases from the actually-negative ones
+// and actually-positive from the actually-positive, in study order of the
+// draws.  The generator is std::mt19937_64 seeded with seed + b, mapped to
+// an index by rejection, so a resample is the same on every platform and
+// for any number of threads.
+std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint64_t seed,
+                                            int b);
+
+}  // namespace talven::mrmc

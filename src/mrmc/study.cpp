@@ -1,0 +1,264 @@
+// Assembly of a fully crossed reader study from its readings, with the
+// design checks that the variance analysis relies on.
+#include "mrmc/study.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+namespace talven::mrmc {
+
+std::size_t ReaderStudy::negatives() const {
+  return static_cast<std::size_t>(std::count(truth.begin(), truth.end(), 0));
+}
+std::size_t ReaderStudy::positives() const { return c() - negatives(); }
+
+void ReaderStudy::split(std::size_t m, std::size_t j, std::vector<double>& negative,
+                        std::vector<double>& positive) const {
+  negative.clear();
+  positive.clear();
+  const double* s = &scores[(m * r() + j) * c()];
+  for (std::size_t k = 0; k < c(); ++k) (truth[k] ? positive : negative).push_back(s[k]);
+}
+
+std::string ReaderStudy::select(const std::vector<std::string>& names, ReaderStudy& out) const {
+  std::vector<std::size_t> chosen;
+  for (const auto& n : names) {
+    auto it = std::find(modalities.begin(), modalities.end(), n);
+    if (it == modalities.end()) {
+      std::string all;
+      for (const auto& m : modalities) all += (all.empty() ? "" : ", ") + m;
+      return fmt::format("no modality \"{}\" in the study (modalities: {})", n, all);
+    }
+    std::size_t m = static_cast<std::size_t>(it - modalities.begin());
+    if (std::find(chosen.begin(), chosen.end(), m) != chosen.end())
+      return fmt::format("modality \"{}\" is named twice", n);
+    chosen.push_back(m);
+  }
+  if (chosen.size() < 2) return "name at least 2 modalities to compare";
+  out.readers = readers;
+  out.cases = cases;
+  out.truth = truth;
+  out.modalities.clear();
+  out.scores.clear();
+  for (std::size_t m : chosen) {
+    out.modalities.push_back(modalities[m]);
+    out.scores.insert(out.scores.end(), scores.begin() + static_cast<long>(m * r() * c()),
+                      scores.begin() + static_cast<long>((m + 1) * r() * c()));
+  }
+  return {};
+}
+
+namespace {
+
+// Identifiers in order of first appearance, with the line where each first
+// appears.
+struct Index {
+  std::vector<std::string> names;
+  std::vector<long> first_line;
+  std::unordered_map<std::string, std::size_t> at;
+  std::size_t add(const std::string& name, long line) {
+    auto [it, fresh] = at.try_emplace(name, names.size());
+    if (fresh) {
+      names.push_back(name);
+      first_line.push_back(line);
+    }
+    return it->second;
+  }
+};
+
+std::string where(const std::string& source, long line) {
+  return line > 0 ? fmt::format("{}:{}", source, line) : source;
+}
+
+}  // namespace
+
+Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseTruth>& truths,
+                   const std::string& source) {
+  Assembled out;
+  auto fail = [&out](std::string message) {
+    out.error = std::move(message);
+    return std::move(out);
+  };
+  if (readings.empty()) {
+    out.error = fmt::format("{}: no readings", source);
+    return out;
+  }
+  Index mod, rdr, cas;
+  for (const auto& g : readings) {
+    mod.add(g.modality, g.line);
+    rdr.add(g.reader, g.line);
+    cas.add(g.case_id, g.line);
+  }
+  const std::size_t t = mod.names.size(), r = rdr.names.size();
+  // Cases named only by a truth row are read by nobody: a missing reading.
+  for (const auto& ct : truths) {
+    if (!cas.at.count(ct.case_id)) {
+      out.error = fmt::format(
+          "{}: case \"{}\" has a truth but no reading: every reader must read every case in "
+          "every modality",
+          where(source, ct.line), ct.case_id);
+      return out;
+    }
+  }
+  const std::size_t c = cas.names.size();
+
+  // The truth of each case, the same on all its rows.
+  std::vector<int> truth(c, kTruthUnknown);
+  std::vector<long> truth_line(c, 0);
+  auto set_truth = [&](std::size_t k, int value, long line) {
+    if (truth[k] == kTruthUnknown) {
+      truth[k] = value;
+      truth_line[k] = line;
+      return true;
+    }
+    if (truth[k] != value) {
+      out.error = fmt::format(
+          "{}: case \"{}\" has truth {} here but truth {} on line {}: a case has one truth",
+          where(source, line), cas.names[k], value, truth[k], truth_line[k]);
+      return false;
+    }
+    return true;
+  };
+  for (const auto& ct : truths)
+    if (!set_truth(cas.at[ct.case_id], ct.truth, ct.line)) return out;
+  for (const auto& g : readings)
+    if (g.truth != kTruthUnknown && !set_truth(cas.at[g.case_id], g.truth, g.line)) return out;
+  for (std::size_t k = 0; k < c; ++k)
+    if (truth[k] == kTruthUnknown) {
+      out.error = fmt::format("{}: case \"{}\" has no truth: give it a truth of 0 or 1",
+                              where(source, cas.first_line[k]), cas.names[k]);
+      return out;
+    }
+
+  // One reading per (modality, reader, case).
+  constexpr double kUnread = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> scores(t * r * c, kUnread);
+  std::vector<long> line_of(t * r * c, 0);
+  std::vector<std::size_t> per_reading(t * r, 0);
+  for (const auto& g : readings) {
+    std::size_t m = mod.at[g.modality], j = rdr.at[g.reader], k = cas.at[g.case_id];
+    std::size_t at = (m * r + j) * c + k;
+    if (line_of[at] != 0 || !std::isnan(scores[at])) {
+      out.error = fmt::format(
+          "{}: reader \"{}\" reads case \"{}\" in modality \"{}\" a second time (first on line "
+          "{}): keep one reading",
+          where(source, g.line), g.reader, g.case_id, g.modality, line_of[at]);
+      return out;
+    }
+    scores[at] = g.score;
+    line_of[at] = g.line > 0 ? g.line : -1;
+    ++per_reading[m * r + j];
+  }
+
+  if (r < 2) {
+    out.error = fmt::format("{}: a reader study needs at least 2 readers; found 1 (\"{}\")",
+                            source, rdr.names[0]);
+    return out;
+  }
+  if (t < 2) {
+    out.error = fmt::format("{}: a reader study needs at least 2 modalities; found 1 (\"{}\")",
+                            source, mod.names[0]);
+    return out;
+  }
+  for (int want : {0, 1})
+    if (std::find(truth.begin(), truth.end(), want) == truth.end()) {
+      out.error = fmt::format(
+          "{}: no actually-{} case (truth {}): a reader study needs cases of both truths",
+          source, want ? "positive" : "negative", want);
+      return out;
+    }
+
+  // Designs that are not fully crossed.  Readers who each read in one
+  // modality only (readers nested in modalities), groups of readers that
+  // read disjoint sets of cases (split-plot) and cases read in one modality
+  // each are designs of their own, which this analysis does not cover.
+  auto reads = [&](std::size_t m, std::size_t j, std::size_t k) {
+    return line_of[(m * r + j) * c + k] != 0;
+  };
+  {
+    bool nested = true;
+    for (std::size_t j = 0; j < r && nested; ++j) {
+      std::size_t in = 0;
+      for (std::size_t m = 0; m < t; ++m) in += per_reading[m * r + j] > 0;
+      nested = in == 1;
+    }
+    if (nested)
+      return fail(fmt::format(
+                 "{}: each reader reads in one modality only (readers nested in modalities): "
+                 "this design is not supported yet; every reader must read every case in every "
+                 "modality",
+                 source));
+  }
+  {
+    std::vector<std::vector<bool>> seen(r, std::vector<bool>(c, false));
+    for (std::size_t j = 0; j < r; ++j)
+      for (std::size_t m = 0; m < t; ++m)
+        for (std::size_t k = 0; k < c; ++k) seen[j][k] = seen[j][k] || reads(m, j, k);
+    for (std::size_t j = 0; j < r; ++j)
+      for (std::size_t j2 = j + 1; j2 < r; ++j2) {
+        bool shared = false;
+        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[j][k] && seen[j2][k];
+        if (!shared)
+          return fail(fmt::format(
+                     "{}: readers \"{}\" and \"{}\" read no case in common (a split-plot "
+                     "design): this design is not supported yet; every reader must read every "
+                     "case in every modality",
+                     source, rdr.names[j], rdr.names[j2]));
+      }
+  }
+  {
+    std::vector<std::vector<bool>> seen(t, std::vector<bool>(c, false));
+    for (std::size_t m = 0; m < t; ++m)
+      for (std::size_t j = 0; j < r; ++j)
+        for (std::size_t k = 0; k < c; ++k) seen[m][k] = seen[m][k] || reads(m, j, k);
+    for (std::size_t m = 0; m < t; ++m)
+      for (std::size_t m2 = m + 1; m2 < t; ++m2) {
+        bool shared = false;
+        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[m][k] && seen[m2][k];
+        if (!shared)
+          return fail(fmt::format(
+                     "{}: modalities \"{}\" and \"{}\" share no case (cases nested in "
+                     "modalities): this design is not supported yet; every reader must read "
+                     "every case in every modality",
+                     source, mod.names[m], mod.names[m2]));
+      }
+  }
+  for (std::size_t j = 0; j < r; ++j)
+    for (std::size_t m = 0; m < t; ++m)
+      if (per_reading[m * r + j] == 0) {
+        std::size_t other = 0;
+        while (per_reading[other * r + j] == 0) ++other;
+        out.error = fmt::format(
+            "{}: reader \"{}\" has no reading in modality \"{}\" (it reads {} cases in modality "
+            "\"{}\"): every reader must read every case in every modality",
+            source, rdr.names[j], mod.names[m], per_reading[other * r + j], mod.names[other]);
+        return out;
+      }
+  std::size_t missing = 0;
+  std::size_t first = 0;
+  for (std::size_t at = 0; at < line_of.size(); ++at)
+    if (line_of[at] == 0 && missing++ == 0) first = at;
+  if (missing) {
+    std::size_t k = first % c, j = (first / c) % r, m = first / (c * r);
+    out.error = fmt::format(
+        "{}: reader \"{}\" has no reading of case \"{}\" in modality \"{}\" (the case is first "
+        "read on line {}){}: every reader must read every case in every modality",
+        source, rdr.names[j], cas.names[k], mod.names[m], cas.first_line[k],
+        missing > 1 ? fmt::format("; {} readings are missing in all", missing) : std::string());
+    return out;
+  }
+
+  out.study.modalities = std::move(mod.names);
+  out.study.readers = std::move(rdr.names);
+  out.study.cases = std::move(cas.names);
+  out.study.truth = std::move(truth);
+  out.study.scores = std::move(scores);
+  return out;
+}
+
+}  // namespace talven::mrmc
