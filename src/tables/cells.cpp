@@ -1,0 +1,158 @@
+// Cells of a table: numbers by std::from_chars (correctly rounded, as the
+// input files' numbers are, so that a value reads the same from a table and
+// from an input file), missing values, truth codes and column names.
+#include "tables/cells.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace talven::tables {
+
+std::string_view trim(std::string_view cell) {
+  const auto first = cell.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = cell.find_last_not_of(" \t");
+  return cell.substr(first, last - first + 1);
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_missing(std::string_view cell) {
+  cell = trim(cell);
+  return cell.empty() || cell == "." || cell == "#" || same_text(cell, "NA") || same_text(cell, "NaN");
+}
+
+std::optional<std::size_t> find_column(std::span<const std::string> header, std::string_view wanted) {
+  for (std::size_t i = 0; i < header.size(); ++i)
+    if (same_text(header[i], trim(wanted))) return i;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_first_column(std::span<const std::string> header,
+                                             std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (auto i = find_column(header, n)) return i;
+  return std::nullopt;
+}
+
+std::string list_names(std::span<const std::string> names) {
+  std::string out;
+  for (const auto& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n.empty() ? "(unnamed)" : n;
+  }
+  return out;
+}
+
+std::vector<std::string> split_list(std::string_view text) {
+  std::vector<std::string> out;
+  while (true) {
+    const auto comma = text.find(',');
+    std::string_view part = trim(text.substr(0, comma));
+    if (!part.empty()) out.emplace_back(part);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+namespace {
+
+// The value of a number written with a decimal point, or an error text.
+std::optional<double> parse_point_number(std::string_view text, std::string& why) {
+  if (!text.empty() && text.front() == '+' && text.size() > 1 && text[1] != '-' && text[1] != '+')
+    text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                         std::chars_format::general);
+  if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) {
+    why = "is too large or too small a number for the program (its numbers are doubles)";
+    return std::nullopt;
+  }
+  if (ec != std::errc{} || end != text.data() + text.size()) {
+    why = "is not a number";
+    return std::nullopt;
+  }
+  if (!std::isfinite(value)) {
+    why = "is not a finite number";
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> NumberReader::read(std::string_view cell, long line) {
+  cell = trim(cell);
+  const bool comma = cell.find(',') != std::string_view::npos;
+  const bool point = cell.find('.') != std::string_view::npos;
+  if (comma && (point || !either_mark_)) {
+    why_ = "is not a number";
+    return std::nullopt;
+  }
+  if (either_mark_ && (comma || point)) {
+    const char mark = comma ? ',' : '.';
+    if (mark_ == '\0') {
+      mark_ = mark;
+      mark_line_ = line;
+    } else if (mark != mark_) {
+      why_ = fmt::format(
+          "is not a number here: this file writes its decimals with {} (as on line {}); write "
+          "every number of the file the same way",
+          mark_ == ',' ? "commas" : "points", mark_line_);
+      return std::nullopt;
+    }
+  }
+  if (!comma) return parse_point_number(cell, why_);
+  work_.assign(cell);
+  for (char& c : work_)
+    if (c == ',') c = '.';
+  return parse_point_number(work_, why_);
+}
+
+Truth read_truth(const TruthCodes& codes, std::string_view cell) {
+  cell = trim(cell);
+  if (cell.empty() || is_missing(cell)) {
+    // A code may itself look missing ("." or "NA" named with --negative).
+    for (const auto& c : codes.positive)
+      if (same_text(c, cell) && !cell.empty()) return Truth::Positive;
+    for (const auto& c : codes.negative)
+      if (same_text(c, cell) && !cell.empty()) return Truth::Negative;
+    return Truth::Missing;
+  }
+  std::string ignored;
+  const auto as_number = [&](std::string_view t) { return parse_point_number(trim(t), ignored); };
+  const std::optional<double> number = as_number(cell);
+  auto matches = [&](const std::string& code) {
+    if (same_text(trim(code), cell)) return true;
+    if (!number) return false;
+    const auto c = as_number(code);
+    return c && *c == *number;
+  };
+  for (const auto& c : codes.positive)
+    if (matches(c)) return Truth::Positive;
+  for (const auto& c : codes.negative)
+    if (matches(c)) return Truth::Negative;
+  return Truth::Other;
+}
+
+std::string list_codes(const std::vector<std::string>& codes) {
+  std::string out;
+  for (const auto& c : codes) {
+    if (!out.empty()) out += ", ";
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace talven::tables

@@ -1,0 +1,276 @@
+// Splitting a table file into rows of cells, with libcsv doing the RFC 4180
+// part.  The file is read in large blocks and fed to the parser one physical
+// line at a time, so that each row knows the line it starts on: a row starts
+// on the line being fed when the parser had not begun a row before it.  A
+// row that holds a quoted line end therefore keeps the line of its first
+// cell.
+#include "tables/csv.hpp"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace talven::tables {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// libcsv's parser state before the first cell of a row (its state member is
+// 0 then, and only then).
+constexpr int kRowNotBegun = 0;
+
+// The blanks that libcsv trims around an unquoted cell: blanks and TABs,
+// except that a TAB-separated file trims blanks only.
+int blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+int blank_only(unsigned char c) { return c == ' '; }
+
+struct RowCollector {
+  const RowHandler* on_row = nullptr;
+  std::string cells;                           // the cells of the current row, end to end
+  std::vector<std::size_t> ends;               // where each cell ends in `cells`
+  std::vector<std::string_view> views;
+  long row_line = 1;
+  bool stopped = false;
+
+  static void on_cell(void* data, std::size_t len, void* self) {
+    auto& c = *static_cast<RowCollector*>(self);
+    if (c.stopped) return;
+    if (len > 0) c.cells.append(static_cast<const char*>(data), len);
+    c.ends.push_back(c.cells.size());
+  }
+
+  static void on_row_end(int, void* self) {
+    auto& c = *static_cast<RowCollector*>(self);
+    if (!c.stopped) {
+      c.views.clear();
+      std::size_t begin = 0;
+      for (std::size_t end : c.ends) {
+        c.views.emplace_back(c.cells.data() + begin, end - begin);
+        begin = end;
+      }
+      if (!(*c.on_row)(c.views, c.row_line)) c.stopped = true;
+    }
+    c.cells.clear();
+    c.ends.clear();
+  }
+};
+
+struct Parser {
+  csv_parser p{};
+  bool ready = false;
+  explicit Parser(unsigned char options) { ready = csv_init(&p, options) == 0; }
+  ~Parser() {
+    if (ready) csv_free(&p);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+};
+
+std::string quoting_error(std::string_view name, long line) {
+  return fmt::format(
+      "{}:{}: a quoted cell is not closed where it should be (a quote inside a quoted cell is "
+      "written twice, \"\"; a quote must not stand inside an unquoted cell): correct the quoting "
+      "of this row",
+      name, line);
+}
+
+}  // namespace
+
+FileKind sniff(std::string_view head) {
+  if (head.empty()) return FileKind::Empty;
+  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (starts("PK\x03\x04")) return FileKind::Workbook;
+  if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileKind::OldWorkbook;
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) return FileKind::Utf16;
+  // UTF-16 without its mark: every other byte of ASCII text is zero.
+  if (head.size() >= 4 && ((head[0] != 0 && head[1] == 0 && head[3] == 0) ||
+                           (head[0] == 0 && head[1] != 0 && head[2] == 0)))
+    return FileKind::Utf16;
+  for (unsigned char c : head) {
+    if (c == 0) return FileKind::Binary;
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 26) return FileKind::Binary;
+  }
+  return FileKind::Text;
+}
+
+std::string not_text_reason(FileKind kind) {
+  switch (kind) {
+    case FileKind::Text: return {};
+    case FileKind::Empty: return "is empty";
+    case FileKind::Binary:
+      return "is not a text file (it holds binary data): give a TALVEN input file or a table saved "
+             "as CSV";
+    case FileKind::Utf16:
+      return "is UTF-16 text: save it as UTF-8 (in a spreadsheet: CSV UTF-8) and give that file";
+    case FileKind::Workbook:
+      return "is a spreadsheet workbook (.xlsx or .ods), not a table in text form: save the sheet "
+             "as CSV and give that file";
+    case FileKind::OldWorkbook:
+      return "is an Excel 97-2003 workbook (.xls), not a table in text form: save the sheet as CSV "
+             "and give that file";
+  }
+  return {};
+}
+
+char find_delimiter(std::string_view line) {
+  constexpr std::array<char, 3> candidates{',', ';', '\t'};
+  std::array<long, 3> counts{};
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+      if (c == candidates[i]) ++counts[i];
+  }
+  auto best = std::max_element(counts.begin(), counts.end());  // the first of equals: comma
+  return *best == 0 ? '\0' : candidates[best - counts.begin()];
+}
+
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int more = 0;
+    unsigned min = 0;
+    unsigned cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + more >= n) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
+                      const RowHandler& on_row) {
+  constexpr std::size_t kBlock = 1 << 20;
+  std::string block(kBlock, '\0');
+  std::string carry;  // the start of a line that continues in the next block
+
+  in.read(block.data(), static_cast<std::streamsize>(kBlock));
+  std::size_t got = static_cast<std::size_t>(in.gcount());
+  std::string_view data(block.data(), got);
+
+  if (FileKind kind = sniff(data.substr(0, 4096)); kind != FileKind::Text)
+    return fmt::format("{}: {}", name, not_text_reason(kind));
+  dialect.bom = data.substr(0, kBom.size()) == kBom;
+  if (dialect.bom) data.remove_prefix(kBom.size());
+
+  // The header is the first line that holds more than blanks.
+  {
+    std::string_view rest = data;
+    long line = 1;
+    for (;;) {
+      std::size_t nl = rest.find('\n');
+      std::string_view first = rest.substr(0, nl);
+      if (first.find_first_not_of(" \t\r") != std::string_view::npos) {
+        dialect.delimiter = find_delimiter(first);
+        if (dialect.delimiter == '\0')
+          return fmt::format(
+              "{}:{}: the first row does not name columns separated by commas, semicolons or "
+              "TABs: a table's first row names its columns, for example truth,score",
+              name, line);
+        break;
+      }
+      if (nl == std::string_view::npos) return fmt::format("{}: holds no rows", name);
+      rest.remove_prefix(nl + 1);
+      ++line;
+    }
+  }
+
+  Parser parser(CSV_STRICT | CSV_STRICT_FINI);
+  if (!parser.ready) return fmt::format("{}: could not start reading (out of memory)", name);
+  csv_set_delim(&parser.p, static_cast<unsigned char>(dialect.delimiter));
+  csv_set_space_func(&parser.p, dialect.delimiter == '\t' ? blank_only : blank_or_tab);
+
+  RowCollector rows;
+  rows.on_row = &on_row;
+  long line = 1;
+  auto feed = [&](std::string_view segment) -> bool {
+    if (parser.p.pstate == kRowNotBegun) rows.row_line = line;
+    std::size_t used = csv_parse(&parser.p, segment.data(), segment.size(), RowCollector::on_cell,
+                                 RowCollector::on_row_end, &rows);
+    return used == segment.size();
+  };
+
+  for (;;) {
+    while (!data.empty() && !rows.stopped) {
+      std::size_t nl = data.find('\n');
+      if (nl == std::string_view::npos) {
+        carry.append(data);
+        break;
+      }
+      std::string_view segment = data.substr(0, nl + 1);
+      bool ok;
+      if (!carry.empty()) {
+        carry.append(segment);
+        ok = feed(carry);
+        carry.clear();
+      } else {
+        ok = feed(segment);
+      }
+      if (!ok) {
+        if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, line);
+        return fmt::format("{}:{}: {}", name, line, csv_strerror(csv_error(&parser.p)));
+      }
+      ++line;
+      data.remove_prefix(nl + 1);
+    }
+    if (rows.stopped || !in) break;
+    in.read(block.data(), static_cast<std::streamsize>(kBlock));
+    got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    data = std::string_view(block.data(), got);
+  }
+  if (rows.stopped) return {};
+  if (!carry.empty() && !feed(carry)) {
+    if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, line);
+    return fmt::format("{}:{}: {}", name, line, csv_strerror(csv_error(&parser.p)));
+  }
+  if (csv_fini(&parser.p, RowCollector::on_cell, RowCollector::on_row_end, &rows) != 0 ||
+      csv_error(&parser.p) == CSV_EPARSE)
+    return fmt::format(
+        "{}:{}: a quoted cell that begins in this row is never closed: add its closing quote",
+        name, rows.row_line);
+  return {};
+}
+
+std::string quote_cell(std::string_view cell, char delimiter) {
+  bool needs = cell.find_first_of(std::string{delimiter} + "\"\r\n") != std::string_view::npos;
+  if (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t' || cell.back() == ' ' ||
+                        cell.back() == '\t'))
+    needs = true;
+  if (!needs) return std::string(cell);
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace talven::tables

@@ -1,0 +1,61 @@
+// Table files as the spreadsheets and statistics packages write them: rows
+// of cells separated by commas, semicolons or TABs, the first row naming the
+// columns.
+//
+// The cells are split by libcsv (RFC 4180: a quoted cell may hold the
+// delimiter, a line end, and a quote written twice).  Around it this file
+// adds what real files need: the delimiter found from the header row, a UTF-8
+// byte-order mark skipped, CR LF and LF line ends, the line each row starts
+// on (for messages), and the recognition of files that are not tables at all
+// (binary files, UTF-16 text, spreadsheet workbooks).
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace talven::tables {
+
+// The separators of a table file.
+struct Dialect {
+  char delimiter = ',';
+  bool bom = false;  // the file began with a UTF-8 byte-order mark
+};
+
+// What the first bytes of a file say it is.
+enum class FileKind { Text, Empty, Binary, Utf16, Workbook, OldWorkbook };
+
+// The kind of the file that begins with `head` (its first few kilobytes).
+FileKind sniff(std::string_view head);
+
+// The reason a file of kind `kind` cannot be read as a table or an input
+// file, with what to do ("is an Excel workbook (.xlsx): save it as CSV ..."),
+// or an empty text for Text.
+std::string not_text_reason(FileKind kind);
+
+// The delimiter of a header row: the one of comma, semicolon and TAB that
+// occurs most often outside quotes (comma on a tie), or '\0' when none does.
+char find_delimiter(std::string_view header_line);
+
+// True when `text` is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
+// The cells of one row and the line of the file it starts on (1 for the
+// header).  Return false to stop reading.
+using RowHandler = std::function<bool(std::span<const std::string_view> cells, long line)>;
+
+// Reads the table from `in` (named `name` in messages), calling `on_row` for
+// every row, the header first; lines without any cell are skipped.  The
+// dialect is found from the header row.  Returns an empty text, or a message
+// "name:line: what is wrong: what to do" when the file is not a table or its
+// quoting is broken.
+std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
+                      const RowHandler& on_row);
+
+// A cell as a table file writes it: quoted (quotes doubled) when it holds the
+// delimiter, a quote, a line end or surrounding blanks.
+std::string quote_cell(std::string_view cell, char delimiter);
+
+}  // namespace talven::tables

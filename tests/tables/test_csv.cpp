@@ -1,0 +1,166 @@
+// Splitting table files: delimiters found from the header row, RFC 4180
+// quoting, line ends, the byte-order mark, the line each row starts on, and
+// files that are not tables.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tables/csv.hpp"
+
+namespace talven::tables {
+namespace {
+
+struct Read {
+  std::string error;
+  Dialect dialect;
+  std::vector<std::string> rows;  // "line: cell|cell|cell"
+};
+
+Read read_text(const std::string& text) {
+  Read r;
+  std::istringstream in(text);
+  r.error = read_rows(in, "t.csv", r.dialect, [&](std::span<const std::string_view> cells, long line) {
+    std::string row = std::to_string(line) + ":";
+    for (std::size_t i = 0; i < cells.size(); ++i) row += (i ? "|" : " ") + std::string(cells[i]);
+    r.rows.push_back(row);
+    return true;
+  });
+  return r;
+}
+
+struct DialectCase {
+  const char* what;
+  std::string text;
+  char delimiter;
+  bool bom;
+  std::vector<std::string> rows;
+};
+
+TEST(ReadRows, DialectsQuotingLineEndsAndLines) {
+  const DialectCase cases[] = {
+      {"comma, LF", "truth,score\n0,1.5\n1,2.5\n", ',', false, {"1: truth|score", "2: 0|1.5", "3: 1|2.5"}},
+      {"semicolon, CRLF", "truth;score\r\n0;1,5\r\n1;2,5\r\n", ';', false,
+       {"1: truth|score", "2: 0|1,5", "3: 1|2,5"}},
+      {"TAB, blanks kept inside cells", "truth\tscore\tnote\n0\t1\ta b\n", '\t', false,
+       {"1: truth|score|note", "2: 0|1|a b"}},
+      {"TAB, an empty cell between TABs", "a\tb\tc\n1\t\t3\n", '\t', false, {"1: a|b|c", "2: 1||3"}},
+      {"byte-order mark", "\xEF\xBB\xBFtruth,score\n1,2\n", ',', true, {"1: truth|score", "2: 1|2"}},
+      {"quoted delimiter, quote and line end; the next row keeps its line",
+       "name,truth\n\"a, \"\"b\"\"\",1\n\"two\nlines\",0\nlast,1\n", ',', false,
+       {"1: name|truth", "2: a, \"b\"|1", "3: two\nlines|0", "5: last|1"}},
+      {"blank lines skipped, lines still counted", "\n\ntruth,score\n\n0,1\r\n\r\n1,2", ',', false,
+       {"3: truth|score", "5: 0|1", "7: 1|2"}},
+      {"more semicolons than commas", "a;b;c,d\n1;2;3,4\n", ';', false, {"1: a|b|c,d", "2: 1|2|3,4"}},
+      {"a delimiter inside quotes does not count", "\"a;b\",c\n1,2\n", ',', false, {"1: a;b|c", "2: 1|2"}},
+      {"empty cells at the end", "a,b,c\n1,,\n", ',', false, {"1: a|b|c", "2: 1||"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = read_text(c.text);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.dialect.delimiter, c.delimiter);
+    EXPECT_EQ(r.dialect.bom, c.bom);
+    EXPECT_EQ(r.rows, c.rows);
+  }
+}
+
+TEST(ReadRows, RowsLongerThanOneBlockOfTheFile) {
+  // Rows cross the boundaries of the blocks the file is read in.
+  std::string text = "truth,score\n";
+  for (int i = 0; i < 200000; ++i) text += std::to_string(i % 2) + "," + std::to_string(i) + ".25\n";
+  long rows = 0;
+  long last_line = 0;
+  bool in_order = true;
+  std::istringstream in(text);
+  Dialect d;
+  const std::string error = read_rows(in, "big.csv", d, [&](std::span<const std::string_view> cells, long line) {
+    if (rows > 0 && cells[1] != std::to_string(rows - 1) + ".25") in_order = false;
+    ++rows;
+    last_line = line;
+    return true;
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(rows, 200001);
+  EXPECT_EQ(last_line, 200001);
+  EXPECT_TRUE(in_order);
+}
+
+TEST(ReadRows, BrokenQuotingNamesTheLine) {
+  const struct {
+    std::string text;
+    std::string error_start;
+  } cases[] = {
+      {"a,b\n1,2\n3,\"4\"x\n", "t.csv:3: a quoted cell is not closed where it should be"},
+      {"a,b\n1,2\n3,4\"5\n", "t.csv:3: a quoted cell is not closed where it should be"},
+      {"a,b\n1,2\n3,\"4\n5,6\n", "t.csv:3: a quoted cell that begins in this row is never closed"},
+      {"a b c\n1 2 3\n", "t.csv:1: the first row does not name columns separated by commas, semicolons or TABs"},
+      {"\n \n", "t.csv: holds no rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Read r = read_text(c.text);
+    EXPECT_EQ(r.error.substr(0, c.error_start.size()), c.error_start) << r.error;
+  }
+}
+
+TEST(Sniff, FilesThatAreNotTablesAreNamed) {
+  using namespace std::string_literals;
+  const struct {
+    std::string head;
+    FileKind kind;
+    const char* words;
+  } cases[] = {
+      {"truth,score\n1,2\n", FileKind::Text, ""},
+      {"", FileKind::Empty, "is empty"},
+      {"PK\x03\x04\x14\x00\x06\x00"s, FileKind::Workbook, ".xlsx"},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"s, FileKind::OldWorkbook, ".xls"},
+      {"\xFF\xFEt\x00r\x00"s, FileKind::Utf16, "UTF-16"},
+      {"t\x00r\x00u\x00t\x00"s, FileKind::Utf16, "UTF-16"},
+      {"\x7F" "ELF\x02\x01\x01\x00"s, FileKind::Binary, "binary"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(sniff(c.head), c.kind);
+    EXPECT_NE(not_text_reason(c.kind).find(c.words), std::string::npos);
+    if (c.kind != FileKind::Text) {
+      const Read r = read_text(c.head);
+      EXPECT_EQ(r.error, "t.csv: " + not_text_reason(c.kind));
+      EXPECT_TRUE(r.rows.empty());
+    }
+  }
+}
+
+TEST(QuoteCell, CellsReadBackAsWritten) {
+  const std::vector<std::string> cells = {"plain", "a,b", "say \"hi\"", "two\nlines", " padded ", "", "x;y"};
+  for (char delim : {',', ';', '\t'}) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      text += (i ? std::string(1, delim) : "") + quote_cell(cells[i], delim);
+    text = "h1" + std::string(1, delim) + "h2\n" + text + "\n";
+    std::vector<std::string> got;
+    std::istringstream in(text);
+    Dialect d;
+    long row = 0;
+    EXPECT_EQ(read_rows(in, "q.csv", d, [&](std::span<const std::string_view> cs, long) {
+                if (row++ == 1)
+                  for (auto c : cs) got.emplace_back(c);
+                return true;
+              }),
+              "");
+    EXPECT_EQ(got, cells) << "delimiter " << int(delim);
+  }
+}
+
+TEST(Utf8, WellFormedTextOnly) {
+  EXPECT_TRUE(is_utf8("Größe 試験"));
+  EXPECT_TRUE(is_utf8(""));
+  EXPECT_FALSE(is_utf8("Gr\xF6\xDF" "e"));  // Latin-1
+  EXPECT_FALSE(is_utf8("\xC3"));            // cut short
+  EXPECT_FALSE(is_utf8("\xC0\xAF"));        // overlong
+  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));    // a surrogate
+}
+
+}  // namespace
+}  // namespace talven::tables
