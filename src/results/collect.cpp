@@ -53,6 +53,18 @@ std::vector<OperatingPoint> trace_of(double a, double b, const std::vector<Curve
   return pts;
 }
 
+// The observed points of condition c as the operating-point table lists
+// them, from (0, 0) to (1, 1).
+std::vector<OperatingPoint> operating_points_of(const State& st, int c) {
+  std::vector<OperatingPoint> pts;
+  const int n = st.blk1.nn(c);
+  for (int i = 1; i <= n; ++i) {
+    const int j = n + 1 - i;
+    pts.push_back({st.blk2.fpf(c, j), st.blk2.tpf(c, j)});
+  }
+  return pts;
+}
+
 Condition condition_of(const State& st, int c, const report::FinalFigures& fig) {
   Condition k;
   k.description = st.des.desc(st.tstor.tindx(c)).trimmed();
@@ -72,12 +84,7 @@ Condition condition_of(const State& st, int c, const report::FinalFigures& fig) 
   const double area = st.prep.tra.trapa(c), se = st.prep.tra.vtrapa(c);
   if (type == 'C' && area != prep::kNoArea) k.wilcoxon = Wilcoxon{area, se};
 
-  // The observed points as the operating-point table lists them.
-  const int n = st.blk1.nn(c);
-  for (int i = 1; i <= n; ++i) {
-    const int j = n + 1 - i;
-    k.operating_points.push_back({st.blk2.fpf(c, j), st.blk2.tpf(c, j)});
-  }
+  k.operating_points = operating_points_of(st, c);
 
   Vec<double, 26> tp, low, upp;
   report::curve_grid(st, c, tp, low, upp);
@@ -136,6 +143,10 @@ Analysis collect(const State& st, RunEnd end) {
   an.design = design_of(st);
   an.negative = {st.blk2.emn(1), st.blk2.emn(2), st.blk2.emn(3)};
   an.positive = {st.blk2.ems(1), st.blk2.ems(2), st.blk2.ems(3)};
+  // The observed points are known however the analysis ended: the plot
+  // shows them also for degenerate data.
+  for (int c = 1; c <= nc; ++c)
+    an.observed.push_back({(c == 1 ? st.prf.prefs(4) : st.prf.prefs(9)) == 'C', operating_points_of(st, c)});
 
   switch (end) {
     case RunEnd::Final:

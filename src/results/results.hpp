@@ -65,6 +65,15 @@ struct Condition {
   std::vector<OperatingPoint> trace;
 };
 
+// What was observed of one condition, known also when the analysis ended
+// without final estimates (degenerate data, a fit that failed): whether its
+// data were continuous values that the program categorised, and its
+// operating points as in Condition.
+struct Observed {
+  bool continuous = false;
+  std::vector<OperatingPoint> operating_points;
+};
+
 enum class Design { Single, Paired, PartiallyPaired, Unpaired };
 
 // Cases of one truth group: with results for both conditions, and with a
@@ -123,6 +132,7 @@ struct Analysis {
   std::vector<Condition> conditions;      // empty unless status is Ok
   std::optional<Correlation> correlation; // paired or partially paired fits
   std::optional<Test> test;               // two conditions
+  std::vector<Observed> observed;         // one per condition once the data were categorised
 };
 
 struct Results {

@@ -13,20 +13,28 @@ namespace talven::results {
 // finite is written as null, and the analysis's messages say which.
 std::string to_json(const Results& results);
 
-// The ROC plot of one analysis as an SVG document of 600 x 600 pixels: the
-// unit square with the chance diagonal, ticks at 0.2, each condition's
-// observed operating points, fitted curve and shaded pointwise 95% band, and
-// a legend of the descriptions with Az +- SE.  An analysis without final
-// estimates shows the empty square and its status.
-std::string to_svg(const Analysis& analysis, const std::string& title);
+// What the plot shows beyond the curves.
+struct PlotOptions {
+  // A subtitle under the title: the design, the case counts and the result
+  // of the test of two conditions.
+  bool caption = false;
+};
 
-// Geometry of the plot, shared with its tests: the unit square occupies
-// [kLeft, kLeft + kSide] x [kTop, kTop + kSide] pixels, TPF upwards.
-inline constexpr double kPlotSize = 600;
+// The ROC plot of one analysis as an SVG document, 600 pixels wide (wider
+// only when the legend needs it): the title, ROC space as a square with the
+// chance diagonal and ticks at 0.2, each condition's shaded pointwise 95%
+// confidence band, fitted binormal curve and observed operating points, and
+// below the square a legend sized to its text that says what each of them
+// is and gives each condition's Az +- SE.  An analysis without final
+// estimates shows its observed points and, as a caption, why it has no
+// curve.
+std::string to_svg(const Analysis& analysis, const std::string& title, const PlotOptions& options = {});
+
+// Geometry of the plot, shared with its tests: ROC space is the square of
+// side kSide pixels whose left edge is at x = kLeft, drawn as the rect with
+// id "square"; its top edge moves down when the title or the subtitle takes
+// more than one line.
 inline constexpr double kLeft = 80;
-inline constexpr double kTop = 40;
 inline constexpr double kSide = 480;
-inline double plot_x(double fpf) { return kLeft + kSide * fpf; }
-inline double plot_y(double tpf) { return kTop + kSide * (1.0 - tpf); }
 
 }  // namespace talven::results
