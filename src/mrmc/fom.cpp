@@ -128,7 +128,10 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
   e.theta.resize(n);
   e.jackknife.resize(c * n);
   e.degenerate.assign(n, false);
+  e.degenerate_kind.assign(n, {});
   e.degenerate_refits.assign(n, 0);
+  e.a.assign(n, std::nullopt);
+  e.b.assign(n, std::nullopt);
   const auto neg_ks = group(study, 0), pos_ks = group(study, 1);
   const double n0 = static_cast<double>(neg_ks.size()), n1 = static_cast<double>(pos_ks.size());
   std::vector<Placements> pl(n);
@@ -167,7 +170,7 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
     }
     case CovMethod::Bootstrap: {
       auto fom = [](std::span<const double> a, std::span<const double> b) {
-        return FomValue{empirical_area(a, b), false};
+        return fom_value(empirical_area(a, b));
       };
       auto g = general_estimates(study, how, fom);
       e.cov = std::move(g.cov);
@@ -186,7 +189,10 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
   e.theta.resize(n);
   e.jackknife.resize(c * n);
   e.degenerate.assign(n, false);
+  e.degenerate_kind.assign(n, {});
   e.degenerate_refits.assign(n, 0);
+  e.a.assign(n, std::nullopt);
+  e.b.assign(n, std::nullopt);
 
   // The scores of every reading split by truth once; a left-out case is
   // then a position in one of the two lists.
@@ -206,6 +212,9 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
       FomValue v = fom(negs[i], poss[i]);
       e.theta[i] = v.value;
       e.degenerate[i] = v.degenerate;
+      e.degenerate_kind[i] = v.kind;
+      e.a[i] = v.a;
+      e.b[i] = v.b;
       return;
     }
     const std::size_t k = (i - n) / n, p = (i - n) % n;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,10 +48,20 @@ Placements placements(std::span<const double> negative, std::span<const double> 
 
 // The figure of merit of one reading computed from its scores, and whether
 // the computation had to take a limiting value (a degenerate fit).
+// A fitted figure may come with its binormal curve (a, b), and a degenerate
+// one says which limiting value it took.
 struct FomValue {
   double value = 0;
   bool degenerate = false;
+  std::string kind;                  // of a degenerate figure, for the notices
+  std::optional<double> a, b;        // the fitted binormal curve, if any
 };
+inline FomValue fom_value(double value, bool degenerate = false) {
+  FomValue v;
+  v.value = value;
+  v.degenerate = degenerate;
+  return v;
+}
 using FomFunction =
     std::function<FomValue(std::span<const double> negative, std::span<const double> positive)>;
 
@@ -73,7 +84,10 @@ struct FomEstimates {
   // Readings whose figure was degenerate, and per reading the number of
   // case-left-out figures (and bootstrap figures) that were.
   std::vector<bool> degenerate;
+  std::vector<std::string> degenerate_kind;
   std::vector<std::size_t> degenerate_refits;
+  // The fitted binormal curve of each reading, when the figure has one.
+  std::vector<std::optional<double>> a, b;
   double cov_at(std::size_t p, std::size_t q) const { return cov[p * readings + q]; }
 };
 

@@ -143,6 +143,11 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
   for (const auto& g : readings) {
     std::size_t m = mod.at[g.modality], j = rdr.at[g.reader], k = cas.at[g.case_id];
     std::size_t at = (m * r + j) * c + k;
+    if (!std::isfinite(g.score))
+      return fail(fmt::format(
+          "{}: reader \"{}\" has no score for case \"{}\" in modality \"{}\": every reading "
+          "needs a number",
+          where(source, g.line), g.reader, g.case_id, g.modality));
     if (line_of[at] != 0 || !std::isnan(scores[at])) {
       out.error = fmt::format(
           "{}: reader \"{}\" reads case \"{}\" in modality \"{}\" a second time (first on line "

@@ -2,6 +2,7 @@
 // every fault of the design named with its lines and identifiers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ const Fault kFaults[] = {
     {"reading given twice",
      [](auto& rs, auto&) { rs.push_back({"B", "Y", "2", 1, 7, 40}); },
      {"s.csv:40:", "\"B\"", "case \"2\"", "modality \"Y\"", "second time", "line 9"}},
+    {"reading without a score",
+     [](auto& rs, auto&) { rs[3].score = std::nan(""); },
+     {"s.csv:5:", "reader \"B\"", "no score", "case \"2\"", "modality \"X\""}},
     {"case with two truths",
      [](auto& rs, auto&) { rs[5].truth = 0; },
      {"s.csv:7:", "case \"2\"", "truth 0", "truth 1", "line 3"}},

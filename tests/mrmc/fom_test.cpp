@@ -91,7 +91,7 @@ TEST(Jackknife, PlacementShortcutEqualsRefits) {
       }
     // The general route, refitting through a figure-of-merit function.
     auto general = general_estimates(s, {}, [](auto a, auto b) {
-      return FomValue{empirical_area(a, b), false};
+      return fom_value(empirical_area(a, b));
     });
     for (std::size_t i = 0; i < n * n; ++i) EXPECT_NEAR(general.cov[i], fast.cov[i], 1e-15);
     for (std::size_t p = 0; p < n; ++p) EXPECT_DOUBLE_EQ(general.theta[p], fast.theta[p]);
@@ -194,7 +194,7 @@ TEST(GeneralEstimates, IdenticalForAnyThreadCount) {
   auto s = testdata::random_study(3, 4, 25, 30, 13, 0);
   auto fom = [](std::span<const double> a, std::span<const double> b) {
     double area = empirical_area(a, b);
-    return FomValue{area * area, area > 0.9};
+    return fom_value(area * area, area > 0.9);
   };
   auto one = general_estimates(s, {CovMethod::Jackknife, 0, 1, 1}, fom);
   for (int threads : {2, 5}) {
