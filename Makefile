@@ -2,14 +2,15 @@
 # (.ci/setup), builds the optimised program in build-run/ (Release, no array
 # bound checks, no test framework) and starts it; `make test` builds the
 # checked programs (array bound checks on) in build/ and runs every test.
-# `make test-sanitize` repeats the tests under
+# `make install` puts the optimised program into $(PREFIX)/bin (PREFIX is
+# /usr/local unless given).  `make test-sanitize` repeats the tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make bench` builds the
 # benchmarks (they are not run by `make test`).  `make fuzz` builds the
 # libFuzzer target with clang (build-fuzz/fuzz_session); `make fuzz-run` runs
 # it for FUZZ_SECONDS on a scratch copy of tests/fuzz/corpus/ (one job).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup-run setup-test setup-bench setup-fuzz build build-run run test test-sanitize bench fuzz fuzz-run clean
+.PHONY: all setup-run setup-test setup-bench setup-fuzz build build-run run install test test-sanitize bench fuzz fuzz-run clean
 
 all: build
 
@@ -30,6 +31,12 @@ build-run: setup-run build-run/CMakeCache.txt
 
 run: build-run
 	@./build-run/talven
+
+# The optimised program into $(PREFIX)/bin (as root for /usr/local, or
+# PREFIX=$$HOME/.local); DESTDIR stages it for a package.
+PREFIX ?= /usr/local
+install: build-run
+	cmake --install build-run --prefix "$(PREFIX)"
 
 build/CMakeCache.txt: | setup-test
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_BOUNDS=ON -DTALVEN_TESTS=ON
