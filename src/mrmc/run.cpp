@@ -1,0 +1,115 @@
+// One analysis of a reader study: options checked, modalities chosen, the
+// figures and covariances estimated, the variance analysis, the notices.
+#include "mrmc/run.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+
+namespace talven::mrmc {
+
+const char* fom_name(Fom fom) { return fom == Fom::Empirical ? "empirical" : "binormal"; }
+
+const char* cov_name(CovMethod method) {
+  switch (method) {
+    case CovMethod::Jackknife: return "jackknife";
+    case CovMethod::DeLong: return "delong";
+    case CovMethod::Bootstrap: return "bootstrap";
+  }
+  return "";
+}
+
+namespace {
+
+results::Notice notice(results::NoticeKind kind, std::string text) {
+  results::Notice n;
+  n.kind = kind;
+  n.text = std::move(text);
+  return n;
+}
+
+std::string check_options(const Options& o) {
+  if (!(o.alpha > 0 && o.alpha < 1))
+    return fmt::format("--alpha {} is outside (0, 1): give the error rate of the intervals, e.g. 0.05",
+                       o.alpha);
+  if (o.fom == Fom::Binormal && o.resampling.method == CovMethod::DeLong)
+    return "--cov delong is for the empirical area only: use --cov jackknife or --cov bootstrap "
+           "with --fom binormal";
+  if (o.resampling.method == CovMethod::Bootstrap && o.resampling.boot < 2)
+    return fmt::format("--boot {} is too few: the bootstrap needs at least 2 resamples", o.resampling.boot);
+  return {};
+}
+
+}  // namespace
+
+StudyRun run_study(const ReaderStudy& study, const Options& options) {
+  StudyRun run;
+  run.options = options;
+  if (auto e = check_options(options); !e.empty()) {
+    run.error = e;
+    return run;
+  }
+  if (!options.modalities.empty()) {
+    if (auto e = study.select(options.modalities, run.study); !e.empty()) {
+      run.error = "--modalities: " + e;
+      return run;
+    }
+  } else {
+    run.study = study;
+  }
+  const ReaderStudy& s = run.study;
+  if (options.fom == Fom::Empirical) {
+    run.estimates = empirical_estimates(s, options.resampling);
+  } else {
+    run.error = "--fom binormal is not available yet: use --fom empirical";
+    return run;
+  }
+  const auto& e = run.estimates;
+  const char* refits =
+      options.resampling.method == CovMethod::Bootstrap ? "jackknife and bootstrap refits"
+                                                        : "jackknife refits";
+  std::size_t degenerate = 0;
+  for (std::size_t p = 0; p < e.readings; ++p) {
+    if (!e.degenerate[p] && e.degenerate_refits[p] == 0) continue;
+    ++degenerate;
+    const std::string who = fmt::format("reader \"{}\", modality \"{}\"", s.readers[p % s.r()],
+                                        s.modalities[p / s.r()]);
+    std::string text =
+        e.degenerate[p]
+            ? fmt::format("{}: no finite binormal fit ({}); its area is taken as {:.8f}", who,
+                          e.degenerate_kind[p], e.theta[p])
+            : fmt::format("{}: the binormal fit is finite", who);
+    text += fmt::format("; {} of its {} were degenerate and took the area of their exact fit",
+                        e.degenerate_refits[p], refits);
+    run.notices.push_back(notice(results::NoticeKind::Warning, std::move(text)));
+  }
+  if (degenerate && options.strict) {
+    run.error = fmt::format(
+        "--strict: {} reading{} had degenerate binormal fits (see the notices): without --strict "
+        "they take the area of their exact fit",
+        degenerate, degenerate == 1 ? "" : "s");
+    return run;
+  }
+  run.analysis = analyze(s, e, options.alpha);
+  if (!std::isfinite(run.analysis.rrrc.statistic))
+    run.notices.push_back(notice(
+        results::NoticeKind::Warning,
+        "the error term of the random-readers test is 0 (the figures do not vary): its statistic "
+        "and p-value are not defined"));
+  return run;
+}
+
+StudyRun run_file(const std::string& path, const Options& options) {
+  StudyFile f = read_study_file(path, options.columns, options.strict);
+  StudyRun run;
+  if (f.error.empty()) run = run_study(f.study, options);
+  run.input = path;
+  run.form = f.form;
+  run.options = options;
+  run.notices.insert(run.notices.begin(), f.notices.begin(), f.notices.end());
+  if (!f.error.empty()) run.error = f.error;
+  return run;
+}
+
+}  // namespace talven::mrmc

@@ -1,0 +1,137 @@
+// The writers of a reader study's results: the text report carries the
+// analysis's figures, the JSON has exactly the documented keys with the
+// figures at full precision (null where not finite), and the plot is
+// well-formed SVG with a thin curve per reading, a bold one per modality
+// and the legend's means and intervals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "mrmc/run.hpp"
+#include "mrmc_test_data.hpp"
+
+namespace talven::mrmc {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Report, CarriesTheFigures) {
+  StudyRun run = run_study(testdata::franken(), {});
+  ASSERT_EQ(run.error, "");
+  const std::string text = report_text(run);
+  const auto& a = run.analysis;
+  for (double v : a.fom) EXPECT_NE(text.find(fmt::format("{:.8f}", v)), std::string::npos) << v;
+  const std::string expected[] = {
+      "2 modalities x 4 readers x 100 cases (33 actually-negative, 67 actually-positive)",
+      fmt::format("F = {:.4f} with 1 and {:.2f} degrees of freedom, p = {:.4f}", a.rrrc.statistic,
+                  *a.rrrc.df2, a.rrrc.p),
+      fmt::format("X2 = {:.5f} with 1 degrees of freedom, p = {:.4f}", a.frrc.statistic, a.frrc.p),
+      fmt::format("{:.8f}", a.components.cov2),
+      fmt::format("{:.8f}", a.rrrc.modalities[0].ci.lower),
+      "READER_3: TREAT1 - TREAT2",
+      "Covariances: jackknife over cases",
+  };
+  for (const auto& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+}
+
+TEST(Json, DocumentedKeysAndFullPrecision) {
+  Options o;
+  o.resampling = {CovMethod::Bootstrap, 50, 3, 1};
+  StudyRun run = run_study(testdata::franken(), o);
+  ASSERT_EQ(run.error, "");
+  auto j = ordered_json::parse(to_json(run));
+  std::vector<std::string> keys;
+  for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "form", "design", "fom",
+                                            "cov", "bootstrap", "alpha", "readers", "modalities",
+                                            "cases", "fom_table", "means", "components", "rrrc",
+                                            "frrc", "rrfc", "notices"}));
+  EXPECT_EQ(j["cov"], "bootstrap");
+  EXPECT_EQ(j["bootstrap"]["resamples"], 50);
+  EXPECT_EQ(j["cases"]["negative"], 33);
+  EXPECT_EQ(j["fom_table"].size(), 8u);
+  EXPECT_EQ(j["fom_table"][5]["reader"], "READER_2");
+  EXPECT_EQ(j["fom_table"][5]["modality"], "TREAT2");
+  EXPECT_EQ(j["fom_table"][5]["fom"].get<double>(), run.analysis.fom[5]);
+  EXPECT_EQ(j["rrrc"]["statistic"].get<double>(), run.analysis.rrrc.statistic);
+  EXPECT_EQ(j["rrrc"]["df"][1].get<double>(), *run.analysis.rrrc.df2);
+  EXPECT_EQ(j["frrc"]["readers"].size(), 4u);
+  EXPECT_TRUE(j["frrc"]["differences"][0]["df"].is_null());  // normal
+  EXPECT_EQ(j["components"]["or"]["cov3"].get<double>(), run.analysis.components.cov3);
+  EXPECT_EQ(j["components"]["dbm"]["f"].get<double>(), run.analysis.dbm.f);
+  const std::pair<const char*, const ModalityTest*> tests[] = {
+      {"rrrc", &run.analysis.rrrc}, {"frrc", &run.analysis.frrc}, {"rrfc", &run.analysis.rrfc}};
+  for (auto [k, m] : tests) {
+    EXPECT_EQ(j[k]["differences"][0]["ci"][0].get<double>(), m->differences[0].ci.lower) << k;
+    EXPECT_EQ(j[k]["p"].get<double>(), m->p) << k;
+  }
+}
+
+// Two modalities read identically by identical readers: the figures do not
+// vary, the error term is 0 and the statistics are undefined -- null in the
+// JSON, "n/a" in the report, and a notice says why.
+TEST(Json, UndefinedFiguresAreNull) {
+  auto s = testdata::random_study(2, 2, 10, 10, 4, 5);
+  const std::size_t c = s.c();
+  for (std::size_t p = 1; p < 4; ++p)
+    for (std::size_t k = 0; k < c; ++k) s.scores[p * c + k] = s.scores[k];
+  StudyRun run = run_study(s, {});
+  ASSERT_EQ(run.error, "");
+  auto j = ordered_json::parse(to_json(run));
+  EXPECT_TRUE(j["rrrc"]["statistic"].is_null());
+  EXPECT_TRUE(j["rrrc"]["p"].is_null());
+  ASSERT_EQ(j["notices"].size(), 1u);
+  EXPECT_NE(j["notices"][0]["text"].get<std::string>().find("error term"), std::string::npos);
+  EXPECT_NE(report_text(run).find("F = n/a"), std::string::npos);
+}
+
+TEST(Plot, ReadersThinModalitiesBoldLegend) {
+  StudyRun run = run_study(testdata::franken(), {});
+  const std::string svg = to_svg(run);
+  const std::string path = ::testing::TempDir() + "/mrmc_plot.svg";
+  std::ofstream(path) << svg;
+  ASSERT_EQ(std::system(("xmllint --noout " + path).c_str()), 0) << "not well-formed XML";
+  EXPECT_EQ(count(svg, "stroke-width=\"1\" stroke-opacity=\"0.6\""), 8u);
+  EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"3.5\""), 1u);
+  EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#d62728\" stroke-width=\"3.5\""), 1u);
+  for (const auto& mi : run.analysis.rrrc.modalities)
+    EXPECT_NE(svg.find(fmt::format("{}: {:.4f} ({:.4f}, {:.4f})", mi.modality, mi.mean, mi.ci.lower,
+                                   mi.ci.upper)),
+              std::string::npos);
+}
+
+TEST(Run, OptionsAreChecked) {
+  struct Case {
+    Options options;
+    const char* says;
+  };
+  Options alpha, delong, boot, modal;
+  alpha.alpha = 1.5;
+  delong.fom = Fom::Binormal;
+  delong.resampling.method = CovMethod::DeLong;
+  boot.resampling = {CovMethod::Bootstrap, 1, 1, 1};
+  modal.modalities = {"TREAT1", "TREAT9"};
+  const Case cases[] = {{alpha, "--alpha 1.5"},
+                        {delong, "--cov delong is for the empirical area only"},
+                        {boot, "--boot 1 is too few"},
+                        {modal, "--modalities: no modality \"TREAT9\""}};
+  const auto s = testdata::franken();
+  for (const auto& c : cases) {
+    StudyRun run = run_study(s, c.options);
+    EXPECT_NE(run.error.find(c.says), std::string::npos) << run.error;
+  }
+}
+
+}  // namespace
+}  // namespace talven::mrmc
