@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "estimation/scoring.hpp"
+#include "numeric/normal.hpp"
 
 namespace talven::estimation {
 
@@ -38,7 +39,7 @@ constexpr double kKappa3 = 248.05021353956445;     // kappa^3
 // form.
 constexpr double kTinyInformation = 1.087747142933964e-38;
 
-inline double xexp(double x) { return double(std::exp(static_cast<long double>(x))); }
+using numeric::xexp;
 
 // Read-only view of the model terms and the paired table, written the way
 // the formulas read.

@@ -24,7 +24,8 @@ enum class RunEnd {
 };
 
 // The console record of a bivariate iteration that does not converge, with
-// the last crit.
+// the last crit.  It says 100 iterations although the limit is 300 (the run
+// ends after the 301st): the program's published text, kept as it is.
 inline constexpr const char* kNotConvergedLayout =
     "(1X,'procedure does not converge after 100 iterations',/,1X,"
     "'on the last iteration crit=',F9.5,/,/,/)";

@@ -23,7 +23,8 @@ namespace talven::estimation {
 
 namespace {
 
-// The bivariate iteration gives up after this many iterations.
+// The bivariate iteration gives up after this many iterations (its message,
+// kNotConvergedLayout, says 100: the published text, kept).
 constexpr int kMaxIterations = 300;
 
 // The initial a, b and cutoffs of condition k, written to the report units
@@ -93,7 +94,7 @@ RunEnd bvest2(State& st) {
     errs.clps = 0;
 
     if (iu != 1) report::headln(st);
-    textio::write(st, 6, "(/,/,'--- program is running; please wait ---')", {});
+    textio::write(st, kScreen, "(/,/,'--- program is running; please wait ---')", {});
 
     inivar(st);
     prep::clapse(st);
@@ -134,7 +135,7 @@ RunEnd bvest2(State& st) {
 
       // The separate matrices make up the whole covariance matrix (inivar
       // has cleared every slot).
-      if (univariate) numeric::fillmat(st, xp, vcov, k);
+      if (univariate) numeric::fillmat(xp, vcov, k, blk1.nn(1), blk1.nn(2));
     }
 
     ctn4.iter = (itero + ctn4.iter) / st.tstor.itests;
@@ -181,7 +182,7 @@ RunEnd bvest2(State& st) {
       bool restart = false;
       for (;;) {
         ++ctn4.iter;
-        report::trms(st);
+        trms(st);
         first(st);
         second(st);
         secnd2(st);
@@ -189,7 +190,7 @@ RunEnd bvest2(State& st) {
         secnd4(st);
         secnd5(st);
         secnd6(st);
-        textio::write(st, 6, "(/,' beginning iteration #',I3,$)", {ctn4.iter});
+        textio::write(st, kScreen, "(/,' beginning iteration #',I3,$)", {ctn4.iter});
         iterat(st, iu);
         if (iu == 1) {
           restart = true;
@@ -200,7 +201,7 @@ RunEnd bvest2(State& st) {
           return RunEnd::CannotCollapse;
         }
         if (ctn4.iter > kMaxIterations) {
-          textio::write(st, 6, kNotConvergedLayout, {ctn4.crit});
+          textio::write(st, kScreen, kNotConvergedLayout, {ctn4.crit});
           return RunEnd::NotConverged;
         }
         if (ctn4.lstat == 2) break;

@@ -52,12 +52,6 @@ double ipow(double x, int n) {
   return p;
 }
 
-double phi_cdf(double x) {
-  double p = 0, d = 0;
-  numeric::ndtr(x, p, d);
-  return p;
-}
-
 double limit(double x) {
   if (x > kCorrelationLimit) return kCorrelationLimit;
   if (x < -kCorrelationLimit) return -kCorrelationLimit;
@@ -249,7 +243,7 @@ void iterat(State& st, int& iu) {
     b4.fop(2 * k - 1) += st.est.mle_adj.aaa;
     b4.fop(2 * k) += st.est.mle_adj.bbb;
     for (int mm = 1; mm <= b1.kk(k); ++mm) b4.fop(6 + off + mm) += st.est.mle_adj.parx(mm);
-    numeric::fillmat(st, xx, b4.sopneg, k);
+    numeric::fillmat(xx, b4.sopneg, k, b1.nn(1), b1.nn(2));
   }
   // On the first iteration the log-likelihood at the current parameters is
   // that of the paired table alone; the unpaired cases' part, just summed
@@ -270,10 +264,11 @@ void iterat(State& st, int& iu) {
     //    fraction that shrinks with every failure since the last collapse.
     errs.rad += 1;
     errs.rad2 += 1;
-    textio::write_free(st, 6, {" radicand is non-positive, attempting to correct"});
+    textio::write_free(st, kScreen, {" radicand is non-positive, attempting to correct"});
     alpha = -ipow(0.5, errs.rad2) * std::fabs(alpha);
     if (!(std::fabs(alpha) > kSmallestFactor)) {
-      textio::write_free(st, 6, {"clapsing dataset"});
+      // "clapsing": the program's published text, kept as it is.
+      textio::write_free(st, kScreen, {"clapsing dataset"});
       int i = 0, j = 0;
       selcel(st, i, j);
       prep::trunct(st, i, j, iu);
@@ -284,7 +279,7 @@ void iterat(State& st, int& iu) {
   } else {
     if (ier > 0) {
       // 5. Loss of significance: the inverse is still used.
-      textio::write(st, 6,
+      textio::write(st, kScreen,
                     "(1X,'loss of significance. step ',I5,'+1   ---   on the ',I3,'th iteration',/,/,/)",
                     {ier, c4.iter});
       errs.loss += 1;
@@ -330,7 +325,7 @@ void iterat(State& st, int& iu) {
     b7.r += b4.estcor(6) * alpha * f;
     for (int mm = 1; mm <= kk1; ++mm) b7.ut(1, mm + 1) += b4.estcor(6 + mm) * alpha * f;
     for (int mm = 1; mm <= kk2; ++mm) b7.ut(2, mm + 1) += b4.estcor(6 + kk1 + mm) * alpha * f;
-    textio::write(st, 6, "(A,$)", {"."});
+    textio::write(st, kScreen, "(A,$)", {"."});
 
     // 9. Convergence, tested on full steps after the first iteration.
     if (alpha == 1 && c4.iter > 1) {
@@ -351,13 +346,13 @@ void iterat(State& st, int& iu) {
     // 10. The model at the new parameters.
     for (int i = 2; i <= k1; ++i) {
       m.tx(1, i - 1) = b7.ut(1, i) * b7.bi(1) - b7.ai(1);
-      c.elp(i, nn2) = phi_cdf(m.tx(1, i - 1));
-      c.elr(i, nn2) = phi_cdf(b7.ut(1, i));
+      c.elp(i, nn2) = numeric::Phi(m.tx(1, i - 1));
+      c.elr(i, nn2) = numeric::Phi(b7.ut(1, i));
     }
     for (int j = 2; j <= k2; ++j) {
       m.tx(2, j - 1) = b7.ut(2, j) * b7.bi(2) - b7.ai(2);
-      c.elp(nn1, j) = phi_cdf(m.tx(2, j - 1));
-      c.elr(nn1, j) = phi_cdf(b7.ut(2, j));
+      c.elp(nn1, j) = numeric::Phi(m.tx(2, j - 1));
+      c.elr(nn1, j) = numeric::Phi(b7.ut(2, j));
     }
     const double rho1 = limit(b7.rho);
     const double r1 = limit(b7.r);
@@ -383,7 +378,7 @@ void iterat(State& st, int& iu) {
             (c.cpelp(iop, jop) < bndry && b1.ww(jop, iop) != 0)) {
           alpha = -0.5 * std::fabs(alpha);
           if (std::fabs(alpha) < kSmallestFactor) {
-            textio::write_free(st, 6, {"Truncating data"});
+            textio::write_free(st, kScreen, {"Truncating data"});
             prep::trunct(st, iop, jop, iu);
             errs.clps += 1;
             return;

@@ -11,6 +11,14 @@
 
 namespace talven::estimation {
 
+// --- Model terms --------------------------------------------------------
+
+// The model terms of the bivariate binormal model at the current
+// parameters (blk3/ctn3), and on the first pass the cell probabilities and
+// the log-likelihood of the paired table.  Holds r and rho inside
+// (-0.9999, 0.9999) and away from an exact zero.
+void trms(State& st);
+
 // --- Scoring iteration --------------------------------------------------
 
 // Sets the fixed (boundary) entries of the model arrays for the current

@@ -297,7 +297,7 @@ std::vector<std::pair<const char*, textio::Values>> itrmsg_records(const State& 
 }
 
 void itrmsg(State& st) {
-  for (const auto& [layout, values] : itrmsg_records(st)) textio::write(st, 6, layout, values);
+  for (const auto& [layout, values] : itrmsg_records(st)) textio::write(st, kScreen, layout, values);
 }
 
 }  // namespace talven::estimation

@@ -134,7 +134,7 @@ void echo_input(State& st) {
   for (int k = 1; k <= nk; ++k) {
     for (int i = 1; i <= (st.io.nout == 3 ? 2 : 1); ++i) {
       const int unit = 9 - 3 * i;  // the screen, then the output file
-      const char detail = st.prf.prefs(unit == 6 ? 1 : 3);
+      const char detail = st.prf.prefs(unit == kScreen ? 1 : 3);
       if (detail == 'F') echo_condition(st, unit, k);
     }
   }

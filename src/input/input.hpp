@@ -89,7 +89,14 @@ void classify_pair(State& st);
 void new_title_lines(State& st, const Str<80>& ititle);
 // Description line: for each of the `ntests` data sets a double quote, the
 // description without trailing blanks, a double quote and a TAB; line end.
+// Remembers where the line begins (st.sys.new12_desc_at).
 void new_desc_line(State& st, int ntests);
+// The description line written again where new_desc_line wrote it, now for
+// `ntests` data sets (an old-form file's second condition is found after
+// its description line was written).  It must be the last line written so
+// far and no shorter than before: the file goes on from its end.  Does
+// nothing when no description line was written to an open file.
+void new_desc_line_again(State& st, int ntests);
 // One data set's part of the preference line: 4 blanks, `group` (three
 // letters, or five characters for matrix form), 3 blanks and a TAB; no line
 // end.

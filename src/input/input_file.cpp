@@ -194,9 +194,9 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
   auto& desc = st.des.desc;
   if (st.io.nin == 5) {
     // Typed descriptions: the ruler marks the 12 columns a description keeps.
-    textio::write(st, 6, "(38X,'            |------------|')", {});
+    textio::write(st, kScreen, "(38X,'            |------------|')", {});
     for (int i = 1; i <= tests; ++i) {
-      textio::write(st, 6, "(' Enter Description for Condition ',I1,': (12 chars max) ',$)", {i});
+      textio::write(st, kScreen, "(' Enter Description for Condition ',I1,': (12 chars max) ',$)", {i});
       textio::read_line(st, 5);
       std::string text(st.pass.line.data(), 80);
       // The description is written between double quotes into a new input
@@ -205,16 +205,16 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
       const std::string kept = text.substr(0, 12);
       if (kept.find_first_not_of(" \t") == std::string::npos ||
           kept.find('"') != std::string::npos) {
-        textio::write_free(st, 6, {"   --- a description must contain a character other than a blank,"});
-        textio::write_free(st, 6, {"       and no double quote (\") ---"});
+        textio::write_free(st, kScreen, {"   --- a description must contain a character other than a blank,"});
+        textio::write_free(st, kScreen, {"       and no double quote (\") ---"});
         --i;
         continue;
       }
       desc(i) = kept;
       size_t last = text.find_last_not_of(' ');
       if (last != std::string::npos && last + 1 > 12) {
-        textio::write_free(st, 6, {"  Truncating string to 12 characters"});
-        textio::write_free(st, 6, {});
+        textio::write_free(st, kScreen, {"  Truncating string to 12 characters"});
+        textio::write_free(st, kScreen, {});
       }
     }
     return;
@@ -235,7 +235,7 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
   // Current form: the quoted descriptions of the third line.
   tests = 0;
   if (!textio::read_line(st, st.io.nin)) {
-    textio::write_free(st, 6, {"ERROR: End of file encountered while reading ", "Test Descriptions"});
+    textio::write_free(st, kScreen, {"ERROR: End of file encountered while reading ", "Test Descriptions"});
     textio::read_line(st, 5);  // wait for Enter
     return;
   }
@@ -262,14 +262,14 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
       size_t close = rest.find('"', open + 1);
       std::string more = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
       if (more.find_first_not_of(" \t") != std::string::npos)
-        textio::write_free(st, 6, {"The input file holds more than five data sets: ",
+        textio::write_free(st, kScreen, {"The input file holds more than five data sets: ",
                                    "only the first five are read."});
     }
   }
   // No usable description (no quote at all, or an empty or unclosed first
   // pair): the program cannot go on, so say why.
   if (tests == 0)
-    textio::write_free(st, 6, {"ERROR: Headings must be Enclosed in \"Quotes\""});
+    textio::write_free(st, kScreen, {"ERROR: Headings must be Enclosed in \"Quotes\""});
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +283,7 @@ void det_fmt(State& st, int& perror) {
   }
   int notget = 0, length = 0;
   textio::getwrd(st, notget, length);
-  if (notget == 1) textio::write_free(st, 6, {"----- invalid entry -----"});
+  if (notget == 1) textio::write_free(st, kScreen, {"----- invalid entry -----"});
   double rnum = 0;
   int ierr = 1;
   if (notget == 0) textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
@@ -312,13 +312,13 @@ void det_fmt(State& st, int& perror) {
     }
     textio::getwrd(st, notget, length);
     if (notget == 1) {
-      textio::write_free(st, 6, {"----- invalid entry -----"});
-      textio::write_free(st, 6, {"----- invalid entry -----"});
+      textio::write_free(st, kScreen, {"----- invalid entry -----"});
+      textio::write_free(st, kScreen, {"----- invalid entry -----"});
       continue;
     }
     textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
     if (ierr == 0) break;
-    textio::write_free(st, 6, {"----- invalid entry -----"});
+    textio::write_free(st, kScreen, {"----- invalid entry -----"});
   }
   if (trunc_int(rnum) == 1) {
     prefs(10) = '1';
@@ -339,7 +339,7 @@ void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length) {
     if (!textio::read_line(st, st.io.nin)) return;
     textio::getwrd(st, notget, length);
     if (notget == 0) break;
-    textio::write_free(st, 6, {"----- invalid entry -----"});
+    textio::write_free(st, kScreen, {"----- invalid entry -----"});
   }
   double rnum = 0;
   int ierr = 0;
@@ -363,11 +363,11 @@ void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length) {
 // ---------------------------------------------------------------------------
 
 void readin(State& st, int nnn, int& num, CaseArray<double, 5>& f1) {
-  textio::write_free(st, 6, {});
+  textio::write_free(st, kScreen, {});
   if (st.io.nin == 5) {
     const char* grp = nnn == 1 ? "negative" : "positive";
-    textio::write_free(st, 6, {});
-    textio::write(st, 6,
+    textio::write_free(st, kScreen, {});
+    textio::write(st, kScreen,
                   "(1X,'(on one line for each actually-',A,' case, enter the test result',/,"
                   "' for the first-condition, one or more blanks, and then',' the test result',/,"
                   "'for the next-condition, etc.',/,' Use a \"#\" to represent any missing data.',/,/,"
@@ -427,7 +427,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   const int s1 = st.tstor.tindx(1);
   const int s2 = st.tstor.tindx(2);
   const bool keyboard = st.io.nin == 5;
-  const bool writing = st.io.nnew == 12;
+  const bool writing = st.io.nnew == kNewUnit;
   indcat(1) = indcat(2) = 0;
   int maxd = 0;           // running maximum of decimals in this group
   int prompt = cnt;
@@ -445,13 +445,13 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   if (nnn == 1 && !keyboard) {
     if (s1 != s2)
       textio::report(st, "(' Analyzing file comparing datasets ',I1,' & ',I1)", {s1, s2});
-    textio::write_free(st, 6, {"1. ", st.des.desc(s1)});
-    if (s1 != s2) textio::write_free(st, 6, {"2. ", st.des.desc(s2)});
+    textio::write_free(st, kScreen, {"1. ", st.des.desc(s1)});
+    if (s1 != s2) textio::write_free(st, kScreen, {"2. ", st.des.desc(s2)});
   }
 
   for (;;) {
     if (keyboard) {
-      textio::write(st, 6,
+      textio::write(st, kScreen,
                     nnn == 1 ? "(4X,'Actually-negative case # ',I4,':')"
                              : "(4X,'Actually-positive case # ',I4,':')",
                     {prompt});
@@ -473,7 +473,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
       int notget = 0, length = 0;
       textio::getwrd(st, notget, length);
       if (notget == 1) {
-        textio::write_free(st, 6, {"   --- not enough data entered ---"});
+        textio::write_free(st, kScreen, {"   --- not enough data entered ---"});
         bad = true;
         break;
       }
@@ -492,7 +492,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         int ierr = 0;
         textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
         if (ierr != 0) {
-          textio::write_free(st, 6, {"   --- invalid form of input data ---"});
+          textio::write_free(st, kScreen, {"   --- invalid form of input data ---"});
           bad = true;
           break;
         }
@@ -524,8 +524,8 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         if (st.pass.line(k) != ' ') { last = k; break; }
       const int room = 80 - 13 * ntests;
       if (last > room) {
-        textio::write_free(st, 6, {});
-        textio::write(st, 6,
+        textio::write_free(st, kScreen, {});
+        textio::write(st, kScreen,
                       "('   ---   comment is too long by ',I2,' characters   ---',/,"
                       "'   --- comments must be less than ',I2,' characters ---',/)",
                       {last - room, 79 - 13 * ntests});

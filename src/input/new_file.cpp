@@ -109,14 +109,31 @@ void new_title_lines(State& st, const Str<80>& ititle) {
   new_raw(st, "VEN\r\n");
 }
 
-void new_desc_line(State& st, int ntests) {
+namespace {
+
+std::string desc_line(const State& st, int ntests) {
   std::string text;
   for (int i = 1; i <= ntests && i <= 5; ++i) {
     text += '"';
     text += st.des.desc(i).trimmed();
     text += "\"\t";
   }
-  new_raw(st, text + "\r\n");
+  return text + "\r\n";
+}
+
+}  // namespace
+
+void new_desc_line(State& st, int ntests) {
+  auto& f = st.sys.new12;
+  st.sys.new12_desc_at = f.is_open() ? std::streamoff(f.tellp()) : -1;
+  new_raw(st, desc_line(st, ntests));
+}
+
+void new_desc_line_again(State& st, int ntests) {
+  auto& f = st.sys.new12;
+  if (!f.is_open() || st.sys.new12_desc_at < 0) return;
+  f.seekp(st.sys.new12_desc_at);
+  new_raw(st, desc_line(st, ntests));
 }
 
 void new_pref_word(State& st, std::string_view group) {
@@ -140,8 +157,9 @@ void new_first_value(State& st, double value) {
 }
 
 void new_close(State& st) {
-  textio::close_unit(st, 12);
-  st.io.nnew = 6;
+  textio::close_unit(st, kNewUnit);
+  st.io.nnew = kScreen;
+  st.sys.new12_desc_at = -1;
 }
 
 }  // namespace talven::input

@@ -41,12 +41,6 @@ constexpr int kMaxPasses = 100;         // outer passes of Owen's series
 constexpr int kMaxTries = 31;           // first call and 30 retries
 constexpr double kShift = 1e-6;         // move of h per retry
 
-double phi_of(double x) {
-  double p = 0.0, d = 0.0;
-  ndtr(x, p, d);
-  return p;
-}
-
 // T(h, a) for a >= 0, retrying with h moved towards 0 while the series fails.
 // Returns false after kMaxTries failures.
 bool owen_term(double h, double a, double& t) {
@@ -79,9 +73,9 @@ void mdbnor(double x, double y, double rho, double& p, int& ier) {
   }
   double pr = 0.0;
   if (h > kInfiniteLimit && k < kInfiniteLimit) {
-    pr = phi_of(k);
+    pr = Phi(k);
   } else if (k > kInfiniteLimit && h < kInfiniteLimit) {
-    pr = phi_of(h);
+    pr = Phi(h);
   } else if (h > kInfiniteLimit && k > kInfiniteLimit) {
     p = 1.0;
     return;
@@ -112,7 +106,7 @@ void mdbnor(double x, double y, double rho, double& p, int& ier) {
       ier = kBnorNoConvergence;
       return;
     }
-    pr = (phi_of(h) + phi_of(k)) / 2.0 - th - tk;
+    pr = (Phi(h) + Phi(k)) / 2.0 - th - tk;
     if (q < 0.0 || (q == 0.0 && h + k < 0.0)) pr = pr - 0.5;
     if (pr < 0.0) pr = 0.0;
     if (pr >= 1.0) pr = 1.0;
@@ -134,11 +128,11 @@ void mdtnf(double y, double z, double eps, double& t, int& nnn) {
   const double th = std::atan(as);
   if (as * hs > 4.0) {
     // T(h, inf) = (1 - Phi(|h|)) / 2, written as (pi/2)/(2 pi) - (Phi - 1/2)/2.
-    t = (th + std::atan(1.0 / as)) * kOneOverTwoPi - (phi_of(hs) - 0.5) * 0.5;
+    t = (th + std::atan(1.0 / as)) * kOneOverTwoPi - (Phi(hs) - 0.5) * 0.5;
   } else {
     const double h2 = hs * 0.5 * hs;
     if (h2 > kH2Limit) return;
-    const double e = double(std::exp((long double)(-h2)));
+    const double e = xexp(-h2);
     const double a2 = as * as;
     const double a4 = a2 * a2;
     const double h4 = h2 * h2;

@@ -48,9 +48,6 @@ constexpr double kDensityZ = 0.3989423;
 constexpr double kPlusInf = 9.9999E+37;
 constexpr double kMinusInf = double(-9.9999E+37f);
 
-// exp evaluated with a 64-bit mantissa and rounded to double.
-double exp_ext(double x) { return double(std::exp((long double)x)); }
-
 }  // namespace
 
 void ndtr(double x, double& p, double& d) {
@@ -59,7 +56,7 @@ void ndtr(double x, double& p, double& d) {
   if (a > kCutoff) {
     d = 0.0;
   } else {
-    d = kDensity * exp_ext(-(x * x / 2.0));
+    d = kDensity * xexp(-(x * x / 2.0));
   }
   const double pp = 1.0 - d * t * (kB1 + t * (kB2 + t * (kB3 + t * (kB4 + t * kB5))));
   p = (x >= 0.0) ? pp : 1.0 - pp;
@@ -96,7 +93,7 @@ void zdev(double p, double& x, double& d, int& ie) {
   double z = t - ((kC1 * t + kC0) + kC2 * u) / (((kD1 * t + 1.0) + kD2 * u) + kD3 * t * u);
   if (p <= 0.5) z = -z;
   x = z;
-  d = kDensityZ * exp_ext(-(z * z / 2.0));
+  d = kDensityZ * xexp(-(z * z / 2.0));
 }
 
 }  // namespace talven::numeric

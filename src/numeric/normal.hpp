@@ -10,6 +10,8 @@
 // evaluation order.  The routines keep no state and write nothing.
 #pragma once
 
+#include <cmath>
+
 namespace talven::numeric {
 
 // p = Phi(x), d = phi(x).  Never fails: for |x| > 18 the density is 0 and the
@@ -21,5 +23,16 @@ void ndtr(double x, double& p, double& d);
 // p = 0 gives x = -9.9999E+37 (single precision) and d = 0; p = 1 gives
 // x = +9.9999E+37 and d = 0: large finite values standing for -inf and +inf.
 void zdev(double p, double& x, double& d, int& ie);
+
+// Phi(x) alone, as ndtr gives it.
+inline double Phi(double x) {
+  double p = 0.0, d = 0.0;
+  ndtr(x, p, d);
+  return p;
+}
+
+// exp(x) evaluated with the 64-bit mantissa of long double and rounded to
+// double: the program's exponentials are all formed this way.
+inline double xexp(double x) { return double(std::exp(static_cast<long double>(x))); }
 
 }  // namespace talven::numeric

@@ -15,16 +15,30 @@
 #include "numeric/packed_matrix.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace talven::numeric {
 
 namespace {
 
-// 1-based access to a one-dimensional array, bounds asserted like the
-// program's fixed arrays.
+// A place outside the array is a programming error: checked in the test
+// builds (TALVEN_CHECK_BOUNDS), where it aborts with the place and the bound.
+inline void check_place(long place, long bound, const char* what) {
+#ifdef TALVEN_CHECK_BOUNDS
+  if (place < 1 || place > bound) {
+    std::fprintf(stderr, "talven: index %ld out of range 1..%ld (%s)\n", place, bound, what);
+    std::abort();
+  }
+#else
+  (void)place, (void)bound, (void)what;
+#endif
+}
+
+// 1-based access to a one-dimensional array.
 template <class T>
 T& at(std::span<T> v, int place) {
-  TALVEN_BOUND(place, long(v.size()), "packed matrix place");
+  check_place(place, long(v.size()), "packed matrix place");
   return v[size_t(place - 1)];
 }
 
@@ -34,7 +48,7 @@ inline int sym(int i, int j) { return i + (j * j - j) / 2; }
 // Element (i, j) of a full matrix with leading dimension ld, 1-based.
 template <class T>
 T& full(std::span<T> m, int ld, int i, int j) {
-  TALVEN_BOUND(i, ld, "full matrix row");
+  check_place(i, ld, "full matrix row");
   return at(m, ld * (j - 1) + i);
 }
 
@@ -140,13 +154,12 @@ void sinv(std::span<double> a, int n, double eps, int& ier) {
   }
 }
 
-void fillmat(const State& st, std::span<const double> smallm, int lds,
-             std::span<double> largem, int ldl, int cond) {
-  const auto& nn = st.blk1.nn;
+void fillmat(std::span<const double> smallm, int lds, std::span<double> largem, int ldl,
+             int cond, int nn1, int nn2) {
   const int p = 2 * cond - 1;  // slot of a
   const int q = 2 * cond;      // slot of b
-  const int off = (cond - 1) * (nn(1) - 2);
-  const int last = nn(cond);
+  const int off = (cond - 1) * (nn1 - 2);
+  const int last = cond == 1 ? nn1 : nn2;
   // Large slot of small index l (3..nn(cond)): 6 + off + cutoff number.
   auto slot = [off](int l) { return l + 4 + off; };
   auto s = [&](int i, int j) { return full(smallm, lds, i, j); };

@@ -27,10 +27,9 @@
 // cutoffs); every routine here works for any order that fits its arrays.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <span>
-
-#include "state/array.hpp"
-#include "state/state.hpp"
 
 namespace talven::numeric {
 
@@ -62,23 +61,41 @@ void sinv(std::span<double> a, int n, double eps, int& ier);
 // Adds (does not overwrite) the matrix of condition cond fitted by itself,
 // smallm in the order 1 = a, 2 = b, 3..nn(cond) = the cutoffs, into largem in
 // the joint order of the estimates (a1, b1, a2, b2, Rs, Rn, the cutoffs of
-// condition 1, then those of condition 2).  The numbers of parameters nn are
-// those of the current run (st.blk1.nn).  lds and ldl are the leading
-// dimensions of the two matrices.
-void fillmat(const State& st, std::span<const double> smallm, int lds,
-             std::span<double> largem, int ldl, int cond);
+// condition 1, then those of condition 2).  nn1 and nn2 are the numbers of
+// categories plus one of the two conditions in the current run: condition
+// 1's nn1 - 2 cutoffs come before condition 2's.  lds and ldl are the
+// leading dimensions of the two matrices.
+void fillmat(std::span<const double> smallm, int lds, std::span<double> largem, int ldl,
+             int cond, int nn1, int nn2);
 
-// ---- The same routines on the program's fixed-size arrays -----------------
+// ---- The same routines on fixed-size 1-based arrays ------------------------
+//
+// Any vector type with data() and a static size(), and any column-major
+// matrix type with data() and static rows() and cols(), is taken as its flat
+// storage; this layer needs nothing else of the types (the analysis arrays
+// are such types).
 
-template <int N>
-std::span<double> flat(Vec<double, N>& v) { return {v.data(), size_t(N)}; }
-template <int N>
-std::span<const double> flat(const Vec<double, N>& v) { return {v.data(), size_t(N)}; }
-template <int R, int C>
-std::span<double> flat(Mat<double, R, C>& m) { return {m.data(), size_t(R) * size_t(C)}; }
-template <int R, int C>
-std::span<const double> flat(const Mat<double, R, C>& m) {
-  return {m.data(), size_t(R) * size_t(C)};
+template <class V>
+concept FlatVector = requires(V& v) {
+  { v.data() } -> std::convertible_to<const double*>;
+  V::size();
+};
+template <class M>
+concept FlatMatrix = requires(M& m) {
+  { m.data() } -> std::convertible_to<const double*>;
+  M::rows();
+  M::cols();
+};
+
+template <FlatVector V>
+std::span<double> flat(V& v) { return {v.data(), std::size_t(V::size())}; }
+template <FlatVector V>
+std::span<const double> flat(const V& v) { return {v.data(), std::size_t(V::size())}; }
+template <FlatMatrix M>
+std::span<double> flat(M& m) { return {m.data(), std::size_t(M::rows()) * std::size_t(M::cols())}; }
+template <FlatMatrix M>
+std::span<const double> flat(const M& m) {
+  return {m.data(), std::size_t(M::rows()) * std::size_t(M::cols())};
 }
 
 template <class A, class R>
@@ -86,22 +103,21 @@ template <class A, class R>
 void mstr(const A& a, R& r, int n, int msa, int msr) {
   mstr(flat(a), flat(r), n, msa, msr);
 }
-template <int R, int C, int N>
-void m2tom1(int n, const Mat<double, R, C>& xx, Vec<double, N>& vxx) {
-  m2tom1(n, flat(xx), R, flat(vxx));
+template <FlatMatrix M, FlatVector V>
+void m2tom1(int n, const M& xx, V& vxx) {
+  m2tom1(n, flat(xx), M::rows(), flat(vxx));
 }
-template <int N, int R, int C>
-void m1tom2(int n, const Vec<double, N>& vxx, Mat<double, R, C>& xx) {
-  m1tom2(n, flat(vxx), flat(xx), R);
+template <FlatVector V, FlatMatrix M>
+void m1tom2(int n, const V& vxx, M& xx) {
+  m1tom2(n, flat(vxx), flat(xx), M::rows());
 }
-template <int N>
-void mfsd(Vec<double, N>& a, int n, double eps, int& ier) { mfsd(flat(a), n, eps, ier); }
-template <int N>
-void sinv(Vec<double, N>& a, int n, double eps, int& ier) { sinv(flat(a), n, eps, ier); }
-template <int S, int L>
-void fillmat(const State& st, const Mat<double, S, S>& smallm, Mat<double, L, L>& largem,
-             int cond) {
-  fillmat(st, flat(smallm), S, flat(largem), L, cond);
+template <FlatVector V>
+void mfsd(V& a, int n, double eps, int& ier) { mfsd(flat(a), n, eps, ier); }
+template <FlatVector V>
+void sinv(V& a, int n, double eps, int& ier) { sinv(flat(a), n, eps, ier); }
+template <FlatMatrix S, FlatMatrix L>
+void fillmat(const S& smallm, L& largem, int cond, int nn1, int nn2) {
+  fillmat(flat(smallm), S::rows(), flat(largem), L::rows(), cond, nn1, nn2);
 }
 
 }  // namespace talven::numeric

@@ -454,7 +454,8 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       if (rating && nr <= 20) {
         keep_all = true;
       } else if (rating && nr > 20 && recat == 0) {
-        textio::write_free(st, 6, {"Error: to many categories: CATEGORIZING DATA"});
+        // "to many": the program's published text, kept as it is.
+        textio::write_free(st, kScreen, {"Error: to many categories: CATEGORIZING DATA"});
         recat = 1;
         continue;
       } else if (nr < 10) {
@@ -517,7 +518,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       Mat<int, 2, 22> iary;
       check(iclass, kat, b2.fpf, b2.tpf, icon, iary, k);
       if (iclass != 0 && recat != 1) {
-        textio::write_free(st, 6, {"data degeneracy... re-categorizing"});
+        textio::write_free(st, kScreen, {"data degeneracy... re-categorizing"});
         recat = 1;
         continue;
       }

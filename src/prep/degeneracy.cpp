@@ -23,7 +23,7 @@ namespace {
 // screen.
 void emit(State& st, std::string_view layout, const textio::Values& values) {
   if (st.io.nout == 3) textio::write(st, 3, layout, values);
-  textio::write(st, 6, layout, values);
+  textio::write(st, kScreen, layout, values);
 }
 
 bool interior(double x) { return x > 0 && x < 1; }
@@ -271,7 +271,7 @@ std::vector<std::pair<const char*, textio::Values>> degmsg_records(const State& 
 
 void degmsg(State& st, int& keydeg) {
   for (const auto& [layout, values] : degmsg_records(st)) emit(st, layout, values);
-  textio::write(st, 6, "(/,/,15X,'Execution of this bivariate dataset ABORTED.')", {});
+  textio::write(st, kScreen, "(/,/,15X,'Execution of this bivariate dataset ABORTED.')", {});
   keydeg = 1;
 }
 

@@ -160,7 +160,7 @@ void trunct(State& st, int ix, int iy, int& iu) {
     clapse(st);
     tpffpf(st);
     if (st.io.nout == 3) textio::write_free(st, 3, {"Restarting with collapsed data"});
-    textio::write_free(st, 6, {"Restarting with collapsed data"});
+    textio::write_free(st, kScreen, {"Restarting with collapsed data"});
     return;
   }
   iu = 2;

@@ -36,7 +36,7 @@ constexpr int kMaxWiden = 100000;
 // (1000 units) as they stop when the step no longer changes the value.
 constexpr int kMaxSteps = 10000;
 
-void significance_error(State& st) { textio::write_free(st, 6, {"significance error hf"}); }
+void significance_error(State& st) { textio::write_free(st, kScreen, {"significance error hf"}); }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ double hf(State& st, int j, double t) {
   numeric::ndtr(beta, q, d);
   if (p == 1.0 || q == 1.0 || p == 0.0 || q == 0.0) {
     if (st.errs.rderr < 1)
-      textio::write(st, 6, "('*** attempting to correct for divide by zero error ***')", {});
+      textio::write(st, kScreen, "('*** attempting to correct for divide by zero error ***')", {});
     st.errs.rderr = 1;
     return (p == 1.0 || q == 1.0) ? -1.0 : 1.0;
   }

@@ -17,12 +17,6 @@ namespace {
 
 constexpr double k196 = double(1.96f);  // 1.96 held in single precision
 
-double phi(double x) {
-  double p = 0, d = 0;
-  numeric::ndtr(x, p, d);
-  return p;
-}
-
 // Slot of the k-th finite bound of condition kond in the covariance matrix.
 int bound_slot(const State& st, int kond, int k) {
   return kond == 1 ? 6 + k : st.blk1.kat(1) + 5 + k;
@@ -40,11 +34,11 @@ void curve_grid(const State& st, int c, Vec<double, 26>& tpf, Vec<double, 26>& l
     int ie = 0;
     numeric::zdev(b5.fpval(i), q, dq, ie);
     const double devx = a + b * q;
-    tpf(i) = phi(devx);
+    tpf(i) = numeric::Phi(devx);
     const double si = std::sqrt(q * q * vcov(2 * c, 2 * c) + vcov(2 * c - 1, 2 * c - 1) +
                                 2.0 * q * vcov(2 * c - 1, 2 * c));
-    lower(i) = phi(devx - k196 * si);
-    upper(i) = phi(devx + k196 * si);
+    lower(i) = numeric::Phi(devx - k196 * si);
+    upper(i) = numeric::Phi(devx + k196 * si);
   }
 }
 
@@ -81,10 +75,10 @@ void tpfval(State& st) {
       optop(st, st.blk1.kk(c), c);
     } else {
       if (st.blk1.kat(c) <= 10) {
-        textio::write_free(st, 6, {});
-        textio::write_free(st, 6, {});
+        textio::write_free(st, kScreen, {});
+        textio::write_free(st, kScreen, {});
       } else {
-        textio::write(st, 6, "(/)", {});
+        textio::write(st, kScreen, "(/)", {});
       }
       optpfs(st, st.blk1.kk(c), st.deciml.maxdec(st.tstor.tindx(c)), c);
     }
@@ -117,13 +111,13 @@ void optop(State& st, int kk, int kond) {
     const double u = st.blk7.ut(kond, k + 1);
     const int p = bound_slot(st, kond, k);
     const double s = std::sqrt(vcov(p, p));
-    efpf(k) = 1.0 - phi(u);
-    fpfupp(k) = 1.0 - phi(u - k196 * s);
-    fpflow(k) = 1.0 - phi(u + k196 * s);
+    efpf(k) = 1.0 - numeric::Phi(u);
+    fpfupp(k) = 1.0 - numeric::Phi(u - k196 * s);
+    fpflow(k) = 1.0 - numeric::Phi(u + k196 * s);
     const double t = b * u - a;
-    etpf(k) = 1.0 - phi(t);
-    tpfupp(k) = 1.0 - phi(t - b * k196 * s);
-    tpflow(k) = 1.0 - phi(t + b * k196 * s);
+    etpf(k) = 1.0 - numeric::Phi(t);
+    tpfupp(k) = 1.0 - numeric::Phi(t - b * k196 * s);
+    tpflow(k) = 1.0 - numeric::Phi(t + b * k196 * s);
   }
   for (int unit : report_units(st)) {
     textio::write(st, unit,
@@ -146,8 +140,8 @@ void optpfs(State& st, int kk, int maxd, int kond) {
   Vec<double, 21> efpf, etpf;
   for (int k = 1; k <= kk; ++k) {
     const double u = st.blk7.ut(kond, k + 1);
-    efpf(k) = 1.0 - phi(u);
-    etpf(k) = 1.0 - phi(b * u - a);
+    efpf(k) = 1.0 - numeric::Phi(u);
+    etpf(k) = 1.0 - numeric::Phi(b * u - a);
   }
   // The critical value is written with one decimal more than the data.
   static const char* const kRow[7] = {

@@ -8,17 +8,16 @@
 
 #include "report/report.hpp"
 #include "report/report_units.hpp"
+#include "textio/digits.hpp"
 #include "textio/format.hpp"
 
 namespace talven::report {
 
 namespace {
 
-constexpr const char* kBanner = "TALVEN (WINDOWS version 1.0.1 BETA 2):";
+using textio::two_digits;
 
-std::string two_digits(int n) {
-  return std::string{char(48 + n / 10), char(48 + n % 10)};
-}
+constexpr const char* kBanner = "TALVEN (WINDOWS version 1.0.1 BETA 2):";
 
 // Date (DD-Mon-YY) and time (HH:MM:SS) of the heading, from the clock; the
 // texts already in the state when no clock is wired.
@@ -145,6 +144,8 @@ void headln(State& st) {
     textio::write(st, unit, "(6X,A,/,10X,60A,/)", title);
     textio::write(st, unit, "(/,13X,'Maximum Likelihood Estimation of the Parameters')", {});
     if (itests == 2) {
+      // "Dependant" in the partially-paired heading: the program's published
+      // text, kept as it is.
       if (indcrv == 1 && overl == 1)
         textio::write(st, unit,
                       "(13X,' of the Bivariate Binormal Model for PARTIALLY-PAIRED Data',/,35X,"

@@ -1,6 +1,6 @@
-// Results and report: the statistical tests and the model terms of the
-// bivariate iteration, the fitted curve and operating points, the refinement
-// of the initial cutoffs, the report headings and the final results.
+// Results and report: the statistical tests, the fitted curve and operating
+// points, the refinement of the initial cutoffs, the report headings and the
+// final results.
 #pragma once
 
 #include "state/state.hpp"
@@ -15,11 +15,6 @@ namespace talven::report {
 // blk1.fp).  Turns the signs of r and rho when the two conditions rate in
 // opposite directions.  Results in blk8.
 void test(State& st);
-
-// The model terms of the bivariate binormal model at the current
-// parameters (blk3/ctn3), and on the first pass the cell probabilities and
-// the log-likelihood of the paired table.
-void trms(State& st);
 
 // --- Curve estimates and operating points -------------------------------
 

@@ -8,23 +8,24 @@
 #include <cmath>
 #include <vector>
 
+#include "numeric/normal.hpp"
 #include "state/state.hpp"
 
 namespace talven::report {
 
 inline std::vector<int> report_units(const State& st) {
-  std::vector<int> units{6};
-  if (st.io.nout == 3) units.push_back(3);
+  std::vector<int> units{kScreen};
+  if (st.io.nout == kOutputUnit) units.push_back(kOutputUnit);
   return units;
 }
 
 // Full detail on a unit: the screen follows prefs(1), the output file
 // prefs(3).
 inline bool full_detail(const State& st, int unit) {
-  return (unit == 3 ? st.prf.prefs(3) : st.prf.prefs(1)) == 'F';
+  return (unit == kOutputUnit ? st.prf.prefs(3) : st.prf.prefs(1)) == 'F';
 }
 
-// An exponential evaluated in extended precision and stored in double.
-inline double xexp(double x) { return double(std::exp(static_cast<long double>(x))); }
+// Exponentials in extended precision, stored in double.
+using numeric::xexp;
 
 }  // namespace talven::report

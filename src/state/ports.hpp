@@ -76,6 +76,10 @@ struct Ports {
   // beforehand (tstor.tindx) are kept.
   bool unattended = false;
   UnitFile file2, file3, file12;  // the files of units 2, 3 and 12
+  // Where the description line of the new input file begins (-1 before it
+  // is written), so that it can be written again in place when an old-form
+  // file turns out to hold a second condition.
+  std::streamoff new12_desc_at = -1;
   bool write_failed = false;      // a file could not be written in full
 };
 

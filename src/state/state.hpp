@@ -30,10 +30,15 @@ struct Blk1 {
   Mat<int, 22, 22> ww;       // positives, the same way
   Vec<int, 2> kat;           // number of categories of each condition
   Vec<int, 2> nn;            // kat + 1
-  Vec<int, 2> kk;            // kat + 1 at the start, lowered by collapsing
+  // kk: the number of cutoffs (finite category boundaries) of each
+  // condition, kat - 1, throughout the estimation and the report: set by
+  // the categoriser for list data and by the collapsing of empty categories
+  // (clapse, and again after a merge, trunct).  Before that, from the start
+  // of a run, it holds kat + 1.
+  Vec<int, 2> kk;
   Vec<int, 2> ksn;           // user's category most indicative of positive
-  int kkil = 0;              // kk(1) - 1 after collapsing
-  int kkjl = 0;              // kk(2) - 1 after collapsing
+  int kkil = 0;              // kk(1) - 1 after collapsing: kat(1) - 2
+  int kkjl = 0;              // kk(2) - 1 after collapsing: kat(2) - 2
   int mtrx = 0;              // order of the parameter matrix
   int tcode = 0;             // 0 none, 1 bivariate, 2 area, 3 TPF test
 };

@@ -95,7 +95,7 @@ int igtrslt(State& st, int& length) {
   read_line(st, 5);
   int notget = 0;
   getwrd(st, notget, length);
-  if (notget == 1) write_free(st, 6, {"   --- no data entered ---"});
+  if (notget == 1) write_free(st, kScreen, {"   --- no data entered ---"});
   return notget;
 }
 
@@ -219,6 +219,9 @@ void tonum(int len, const Vec<char, 80>& linput, double& rnum, int& ierr, int& m
   tonum(std::string_view(linput.data(), size_t(n)), rnum, ierr, maxd);
 }
 
+// Only codes above that of 'a' are lowered by 32: 'a' itself stays as it is
+// and characters above 'z' are shifted too.  This is the program's published
+// behaviour, kept as it is; no answer the program accepts depends on 'a'.
 char toupper1(char lchar) {
   unsigned code = static_cast<unsigned char>(lchar);
   if (code > 97) code -= 32;
@@ -230,7 +233,7 @@ int chkval(State& st, char& lchar, char lchar2, char lchar3) {
   if (igtrslt(st, length) != 0) return 1;
   lchar = toupper1(st.pass.lstring(1));
   if (lchar == lchar2 || lchar == lchar3) return 0;
-  write_free(st, 6, {" you must enter ", lchar2, " or ", lchar3});
+  write_free(st, kScreen, {" you must enter ", lchar2, " or ", lchar3});
   return 2;
 }
 

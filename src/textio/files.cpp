@@ -54,7 +54,7 @@ void report_failure(State& st, int unit, int code) {
   UnitFile& f = *unit_file(st, unit);
   f.error = code;
   st.sys.write_failed = true;
-  write_free(st, 6, {std::string("Error: could not write ") + unit_role(unit) + " " + f.path + ": " +
+  write_free(st, kScreen, {std::string("Error: could not write ") + unit_role(unit) + " " + f.path + ": " +
                          std::strerror(code)});
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "estimation/scoring.hpp"
-#include "report/report.hpp"
 #include "scoring_reference.hpp"
 #include "textio/string_console.hpp"
 
@@ -33,7 +32,7 @@ struct Session {
 // Model terms, gradient and information at the current parameters, as the
 // run driver computes them before each iteration.
 void terms_and_derivatives(State& st) {
-  report::trms(st);
+  estimation::trms(st);
   estimation::first(st);
   estimation::second(st);
   estimation::secnd2(st);

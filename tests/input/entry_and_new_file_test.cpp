@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/input.hpp"
+#include "input/input_util.hpp"
 #include "rig.hpp"
 #include "session/keyboard_entry.hpp"
 #include "textio/answers.hpp"
@@ -285,6 +286,41 @@ TEST(NewFile, MatrixFileWritesCountsInUserOrder) {
   EXPECT_EQ(r.new_text(), expect);
   EXPECT_NE(r.out().find(" Do you wish to create a (M)atrix or (L)ist input file?"),
             std::string::npos);
+}
+
+TEST(NewFile, DescriptionLineIsWrittenAgainWhereItWasWritten) {
+  // What comes before the description line: the usual title lines, or a
+  // title line of another length, so that the place is the one remembered
+  // and not one reckoned from the title's usual length.
+  struct Case {
+    std::string before;
+  };
+  const Case cases[] = {{""}, {"Short\r\nVEN\r\n"}, {std::string(200, 'x') + "\r\nVEN\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.size());
+    Rig r;
+    r.new_file();
+    Str<80> title;
+    title = "Two readers";
+    if (c.before.empty()) {
+      input::new_title_lines(r.st, title);
+    } else {
+      input::new_raw(r.st, c.before);
+    }
+    const std::string head = r.new_text();
+    r.st.des.desc(1) = "Reader A";
+    r.st.des.desc(2) = "Reader B";
+    input::new_desc_line(r.st, 1);
+    EXPECT_EQ(r.new_text(), head + "\"Reader A\"\t\r\n");
+    input::new_desc_line_again(r.st, 2);
+    input::new_line_end(r.st);
+    EXPECT_EQ(r.new_text(), head + "\"Reader A\"\t\"Reader B\"\t\r\n\r\n");
+    // Once the file is closed the place is forgotten: nothing is rewritten.
+    input::new_close(r.st);
+    EXPECT_EQ(r.st.sys.new12_desc_at, -1);
+    input::new_desc_line_again(r.st, 1);
+    EXPECT_EQ(r.new_text(), head + "\"Reader A\"\t\"Reader B\"\t\r\n\r\n");
+  }
 }
 
 TEST(NewFile, LargeTotalsAreNotOfferedTheListForm) {

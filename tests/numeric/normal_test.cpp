@@ -146,6 +146,22 @@ struct ZdevEnd {
   int ie;
 };
 
+TEST(Phi, IsTheProbabilityOfNdtrWithinItsErrorOfErfc) {
+  const double xs[] = {-30.0, -18.5, -6.0, -2.5, -1.0, -1e-3, 0.0, 0.3, 1.96, 4.0, 17.9, 40.0};
+  for (double x : xs) {
+    double p = -1, d = -1;
+    ndtr(x, p, d);
+    EXPECT_EQ(Phi(x), p) << x;
+    EXPECT_NEAR(Phi(x), double(ref::Phi(x)), 2.5e-7) << x;
+  }
+}
+
+TEST(Xexp, AgreesWithTheDoubleExponentialToTheLastPlaces) {
+  const double xs[] = {-700.0, -50.5, -1.0, -1e-12, 0.0, 0.5, 1.0, 3.75, 700.0};
+  for (double x : xs)
+    EXPECT_NEAR(xexp(x), std::exp(x), 2 * std::numeric_limits<double>::epsilon() * std::exp(x)) << x;
+}
+
 TEST(Zdev, EndsAndInvalidProbabilities) {
   const ZdevEnd cases[] = {
       {"0: minus infinity", 0.0, kMinusInf, 0.0, 0},

@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+// The program's own 1-based arrays, as the estimation passes them.
+#include "state/array.hpp"
+
 namespace talven::numeric {
 namespace {
 
@@ -371,10 +374,8 @@ int joint_slot(int l, int cond, int nn1) {
 template <int L>
 void check_fillmat(int kat1, int kat2, int cond) {
   SCOPED_TRACE(::testing::Message() << "kat " << kat1 << "," << kat2 << " condition " << cond);
-  auto st = std::make_unique<State>();
-  st->blk1.nn(1) = kat1 + 1;
-  st->blk1.nn(2) = kat2 + 1;
-  const int last = st->blk1.nn(cond);
+  const int nn1 = kat1 + 1, nn2 = kat2 + 1;
+  const int last = cond == 1 ? nn1 : nn2;
   auto small = std::make_unique<Mat<double, 22, 22>>();
   auto large = std::make_unique<Mat<double, L, L>>();
   for (int j = 1; j <= 22; ++j)
@@ -382,7 +383,7 @@ void check_fillmat(int kat1, int kat2, int cond) {
   large->fill(0.5);
 
   for (int times = 1; times <= 2; ++times) {
-    fillmat(*st, *small, *large, cond);
+    fillmat(*small, *large, cond, nn1, nn2);
     // Expected: 0.5 everywhere, plus times * small(l1, l2) at the mapped slots.
     Mat<double, L, L> want;
     want.fill(0.5);
@@ -408,16 +409,15 @@ TEST(Fillmat, AddsEachConditionIntoItsSlots) {
 }
 
 TEST(Fillmat, ConditionTwoCutoffsFollowAllOfConditionOne) {
-  auto st = std::make_unique<State>();
-  st->blk1.nn(1) = 6;  // 5 categories: 4 cutoffs in slots 7..10
-  st->blk1.nn(2) = 4;  // 3 categories: 2 cutoffs in slots 11..12
+  const int nn1 = 6;  // 5 categories: 4 cutoffs in slots 7..10
+  const int nn2 = 4;  // 3 categories: 2 cutoffs in slots 11..12
   auto small = std::make_unique<Mat<double, 22, 22>>();
   auto large = std::make_unique<Mat<double, 44, 44>>();
   (*small)(3, 3) = 1.0;   // first cutoff of condition 2
   (*small)(4, 4) = 2.0;   // its last cutoff
   (*small)(1, 4) = 3.0;   // a with the last cutoff
   (*small)(2, 1) = 4.0;   // b with a
-  fillmat(*st, *small, *large, 2);
+  fillmat(*small, *large, 2, nn1, nn2);
   EXPECT_EQ((*large)(11, 11), 1.0);
   EXPECT_EQ((*large)(12, 12), 2.0);
   EXPECT_EQ((*large)(3, 12), 3.0);
