@@ -1,0 +1,194 @@
+// Writing a study as an input file or as a wide table.  Values are written
+// in the shortest text that reads back as exactly the same double (the
+// input files' reader and the tables' reader both convert correctly
+// rounded), which is what makes a round trip exact.
+#include "tables/write.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "input/input.hpp"
+#include "tables/cells.hpp"
+#include "tables/csv.hpp"
+
+namespace talven::tables {
+
+namespace {
+
+constexpr std::size_t kMaxDataSets = 5;     // data sets an input file holds
+constexpr std::size_t kLineColumns = 80;    // columns a reader takes of a line
+constexpr std::size_t kDescription = 12;    // characters of a description
+constexpr std::size_t kTitle = 60;          // characters of a title
+
+std::string value_text(double v) { return pipeline::is_missing(v) ? "#" : input::shortest_text(v); }
+
+char preference_letter(const pipeline::StudyCondition& c) {
+  return c.type == pipeline::DataType::Rating ? 'D' : 'C';
+}
+
+char direction_letter(const pipeline::StudyCondition& c) {
+  if (c.type == pipeline::DataType::Rating) return c.direction == pipeline::Direction::Low ? '1' : 'N';
+  return c.direction == pipeline::Direction::Low ? 'S' : 'L';
+}
+
+}  // namespace
+
+std::string cut_utf8(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t end = bytes;
+  // Back over continuation bytes (10xxxxxx) to the start of a character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string write_input_file(const pipeline::Study& study, std::string_view name,
+                             std::vector<results::Notice>& notices, std::string& error) {
+  const auto& conds = study.conditions;
+  if (conds.empty()) {
+    error = fmt::format("{}: holds no test to write", name);
+    return {};
+  }
+  if (conds.size() > kMaxDataSets) {
+    error = fmt::format("{}: holds {} tests, and an input file holds at most {} data sets: name at "
+                        "most {} with --tests",
+                        name, conds.size(), kMaxDataSets, kMaxDataSets);
+    return {};
+  }
+  for (const auto& c : conds)
+    if (c.has_counts()) {
+      error = fmt::format("{}: test \"{}\" is given as category counts, which this writer does not "
+                          "take",
+                          name, c.description);
+      return {};
+    }
+
+  std::string out;
+  std::string title = cut_utf8(trim(study.title), kTitle);
+  if (title.empty()) title = "Converted table";
+  for (char& ch : title)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  out += title + "\r\nVEN\r\n";
+
+  for (std::size_t i = 0; i < conds.size(); ++i) {
+    const std::string& full = conds[i].description;
+    std::string d = full;
+    std::replace(d.begin(), d.end(), '"', '\'');
+    for (char& ch : d)
+      if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+    d = std::string(trim(cut_utf8(d, kDescription)));
+    if (d.empty()) d = fmt::format("Test {}", i + 1);
+    if (d != full)
+      notices.push_back({results::NoticeKind::Info, 0,
+                         fmt::format("{}: \"{}\" is written as the description \"{}\" (an input "
+                                     "file keeps 12 characters and no double quotes)",
+                                     name, full, d)});
+    out += "\"" + d + "\"\t";
+  }
+  out += "\r\n";
+  for (const auto& c : conds) out += fmt::format("{}{}L\t", preference_letter(c), direction_letter(c));
+  out += "\r\n";
+
+  std::string line;
+  auto group = [&](bool positive) -> bool {
+    const std::size_t n = positive ? conds[0].positive.size() : conds[0].negative.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      line.clear();
+      for (std::size_t i = 0; i < conds.size(); ++i) {
+        const auto& values = positive ? conds[i].positive : conds[i].negative;
+        if (i > 0) line += '\t';
+        line += value_text(k < values.size() ? values[k] : pipeline::kNoValue);
+      }
+      if (line.size() > kLineColumns) {
+        error = fmt::format(
+            "{}: actually-{} case {} needs {} columns for its values ({}), more than the {} of an "
+            "input file's line: convert fewer tests at a time (--tests)",
+            name, positive ? "positive" : "negative", k + 1, line.size(), line, kLineColumns);
+        return false;
+      }
+      out += line;
+      out += "\r\n";
+    }
+    out += "******\r\n";
+    return true;
+  };
+  if (!group(false) || !group(true)) return {};
+  return out;
+}
+
+std::string write_wide_table(const pipeline::Study& study, char delimiter, std::string_view out_name,
+                             std::vector<results::Notice>& notices) {
+  const auto& conds = study.conditions;
+  std::vector<std::string> names{"truth"};
+  for (std::size_t i = 0; i < conds.size(); ++i) {
+    std::string base = std::string(trim(conds[i].description));
+    if (base.empty()) base = fmt::format("test{}", i + 1);
+    std::string n = base;
+    for (int k = 2; std::any_of(names.begin(), names.end(), [&](const std::string& m) { return same_text(m, n); }); ++k)
+      n = fmt::format("{}_{}", base, k);
+    if (n != conds[i].description)
+      notices.push_back({results::NoticeKind::Info, 0,
+                         fmt::format("{}: test \"{}\" is written as column \"{}\"", out_name,
+                                     conds[i].description, n)});
+    names.push_back(n);
+  }
+
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) out += delimiter;
+    out += quote_cell(names[i], delimiter);
+  }
+  out += '\n';
+
+  // List data: one row per case position; category counts: one row per case
+  // of the category, after the list rows, with the other columns empty.
+  auto group = [&](bool positive) {
+    std::size_t rows = 0;
+    for (const auto& c : conds) rows = std::max(rows, (positive ? c.positive : c.negative).size());
+    for (std::size_t k = 0; k < rows; ++k) {
+      out += positive ? '1' : '0';
+      for (const auto& c : conds) {
+        out += delimiter;
+        const auto& values = positive ? c.positive : c.negative;
+        if (k < values.size() && !pipeline::is_missing(values[k])) out += input::shortest_text(values[k]);
+      }
+      out += '\n';
+    }
+    for (std::size_t i = 0; i < conds.size(); ++i) {
+      const auto& counts = positive ? conds[i].positive_counts : conds[i].negative_counts;
+      for (std::size_t cat = 0; cat < counts.size(); ++cat)
+        for (double m = 0; m < counts[cat]; ++m) {
+          out += positive ? '1' : '0';
+          for (std::size_t j = 0; j < conds.size(); ++j) {
+            out += delimiter;
+            if (j == i) out += std::to_string(cat + 1);
+          }
+          out += '\n';
+        }
+    }
+  };
+  group(false);
+  group(true);
+
+  std::vector<std::string> ratings, directions;
+  for (std::size_t i = 0; i < conds.size(); ++i) {
+    if (conds[i].type == pipeline::DataType::Rating) ratings.push_back(names[i + 1]);
+    if (conds[i].direction == pipeline::Direction::Low) directions.push_back(names[i + 1] + "=low");
+  }
+  std::string how;
+  auto joined = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : ",") + x;
+    return s;
+  };
+  if (!ratings.empty()) how += " --ratings " + joined(ratings);
+  if (!directions.empty()) how += " --direction " + joined(directions);
+  if (!how.empty())
+    notices.push_back({results::NoticeKind::Info, 0,
+                       fmt::format("{}: a table does not say which tests are ratings or which "
+                                   "direction they have: analyse it with{}",
+                                   out_name, how)});
+  return out;
+}
+
+}  // namespace talven::tables

@@ -1,0 +1,161 @@
+// Writing a study as an input file and as a wide table: the layout, the
+// limits of an input file, descriptions cut at a character boundary, and
+// values that read back exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+#include "tables/tables.hpp"
+#include "tables/write.hpp"
+
+namespace talven::tables {
+namespace {
+
+pipeline::StudyCondition condition(std::string name, std::vector<double> neg, std::vector<double> pos,
+                                   pipeline::DataType type = pipeline::DataType::Continuous,
+                                   pipeline::Direction dir = pipeline::Direction::High) {
+  pipeline::StudyCondition c;
+  c.description = std::move(name);
+  c.negative = std::move(neg);
+  c.positive = std::move(pos);
+  c.type = type;
+  c.direction = dir;
+  return c;
+}
+
+TEST(CutUtf8, NeverSplitsACharacter) {
+  EXPECT_EQ(cut_utf8("Sensitivity score", 12), "Sensitivity ");
+  EXPECT_EQ(cut_utf8("short", 12), "short");
+  EXPECT_EQ(cut_utf8("Größenmessung", 12), "Größenmess");    // ö and ß are two bytes each
+  EXPECT_EQ(cut_utf8("Messgröße", 7), "Messgr");                // ö would straddle the cut
+  EXPECT_EQ(cut_utf8("試験試験試験", 12), "試験試験");            // three bytes each
+}
+
+TEST(WriteInputFile, LayoutOfTheCurrentForm) {
+  pipeline::Study s;
+  s.title = "scores.csv";
+  s.conditions.push_back(condition("score", {0.25, NAN}, {1.5, 1e-7}));
+  s.conditions.push_back(condition("reader", {2, 3}, {5, NAN}, pipeline::DataType::Rating,
+                                   pipeline::Direction::Low));
+  s.conditions.push_back(condition("depth", {-1, 0}, {4, 7}, pipeline::DataType::Continuous,
+                                   pipeline::Direction::Low));
+  std::vector<results::Notice> notices;
+  std::string error;
+  EXPECT_EQ(write_input_file(s, "scores.csv", notices, error),
+            "scores.csv\r\nVEN\r\n\"score\"\t\"reader\"\t\"depth\"\t\r\nCLL\tD1L\tCSL\t\r\n"
+            "0.25\t2\t-1\r\n#\t3\t0\r\n******\r\n1.5\t5\t4\r\n1e-7\t#\t7\r\n******\r\n");
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST(WriteInputFile, DescriptionsCutWithANotice) {
+  pipeline::Study s;
+  s.title = "t";
+  s.conditions.push_back(condition("Größenmessung", {1, 2}, {3, 4}));
+  s.conditions.push_back(condition("say \"hi\"", {1, 2}, {3, 4}));
+  std::vector<results::Notice> notices;
+  std::string error;
+  const std::string text = write_input_file(s, "t.csv", notices, error);
+  EXPECT_NE(text.find("\"Größenmess\"\t\"say 'hi'\"\t\r\n"), std::string::npos) << text;
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].text,
+            "t.csv: \"Größenmessung\" is written as the description \"Größenmess\" (an input file "
+            "keeps 12 characters and no double quotes)");
+}
+
+TEST(WriteInputFile, AStudyThatDoesNotFitIsRefused) {
+  pipeline::Study six;
+  for (int i = 0; i < 6; ++i) six.conditions.push_back(condition("t" + std::to_string(i), {1, 2}, {3, 4}));
+  pipeline::Study wide;
+  for (int i = 0; i < 5; ++i)
+    wide.conditions.push_back(condition("t" + std::to_string(i), {0.12345678901234566, 2}, {3, 4}));
+  const struct {
+    const pipeline::Study* study;
+    std::string error;
+  } cases[] = {
+      {&six, "t.csv: holds 6 tests, and an input file holds at most 5 data sets: name at most 5 with --tests"},
+      {&wide,
+       "t.csv: actually-negative case 1 needs 99 columns for its values (0.12345678901234566\t"
+       "0.12345678901234566\t0.12345678901234566\t0.12345678901234566\t0.12345678901234566), more "
+       "than the 80 of an input file's line: convert fewer tests at a time (--tests)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<results::Notice> notices;
+    std::string error;
+    EXPECT_EQ(write_input_file(*c.study, "t.csv", notices, error), "");
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(WriteWideTable, ReadsBackToTheSameValues) {
+  // Random doubles of every magnitude, missing values among them.
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uniform_int_distribution<int> expo(-30, 30);
+  auto value = [&] { return unit(rng) < 0.1 ? NAN : std::ldexp(unit(rng) - 0.3, expo(rng)); };
+  pipeline::Study s;
+  for (const char* name : {"a", "b,c", "truth"}) {
+    auto c = condition(name, {}, {});
+    for (int k = 0; k < 300; ++k) c.negative.push_back(value());
+    for (int k = 0; k < 200; ++k) c.positive.push_back(value());
+    s.conditions.push_back(std::move(c));
+  }
+  // No row without any value (such a row would be refused on reading).
+  using Group = std::vector<double> pipeline::StudyCondition::*;
+  for (Group group : {Group{&pipeline::StudyCondition::negative}, Group{&pipeline::StudyCondition::positive}})
+    for (std::size_t k = 0; k < (s.conditions[0].*group).size(); ++k)
+      if (std::all_of(s.conditions.begin(), s.conditions.end(),
+                      [&](const auto& c) { return std::isnan((c.*group)[k]); }))
+        (s.conditions[0].*group)[k] = 0.5;
+  s.conditions[2].type = pipeline::DataType::Rating;
+  s.conditions[1].direction = pipeline::Direction::Low;
+  for (char delim : {',', '\t', ';'}) {
+    SCOPED_TRACE(int(delim));
+    std::vector<results::Notice> notices;
+    const std::string text = write_wide_table(s, delim, "out.csv", notices);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].text, "out.csv: test \"truth\" is written as column \"truth_2\"");
+    EXPECT_EQ(notices[1].text,
+              "out.csv: a table does not say which tests are ratings or which direction they have: "
+              "analyse it with --ratings truth_2 --direction b,c=low");
+    std::istringstream in(text);
+    WideOptions o;
+    const TableStudy back = read_wide_table(in, "out.csv", o);
+    ASSERT_EQ(back.error, "");
+    EXPECT_TRUE(back.source.refused.empty());
+    ASSERT_EQ(back.study.conditions.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto& want = s.conditions[i];
+      const auto& got = back.study.conditions[i];
+      {
+        ASSERT_EQ(got.negative.size(), want.negative.size());
+        ASSERT_EQ(got.positive.size(), want.positive.size());
+        for (std::size_t k = 0; k < want.negative.size(); ++k)
+          EXPECT_TRUE(std::memcmp(&got.negative[k], &want.negative[k], sizeof(double)) == 0 ||
+                      (std::isnan(got.negative[k]) && std::isnan(want.negative[k])));
+        for (std::size_t k = 0; k < want.positive.size(); ++k)
+          EXPECT_TRUE(std::memcmp(&got.positive[k], &want.positive[k], sizeof(double)) == 0 ||
+                      (std::isnan(got.positive[k]) && std::isnan(want.positive[k])));
+      }
+    }
+  }
+}
+
+TEST(WriteWideTable, CategoryCountsBecomeCases) {
+  pipeline::Study s;
+  pipeline::StudyCondition c;
+  c.description = "film";
+  c.type = pipeline::DataType::Rating;
+  c.negative_counts = {2, 0, 1};
+  c.positive_counts = {0, 1, 1};
+  s.conditions.push_back(c);
+  std::vector<results::Notice> notices;
+  EXPECT_EQ(write_wide_table(s, ',', "o.csv", notices), "truth,film\n0,1\n0,1\n0,3\n1,2\n1,3\n");
+}
+
+}  // namespace
+}  // namespace talven::tables
