@@ -94,13 +94,17 @@ std::optional<double> parse_point_number(std::string_view text, std::string& why
 
 std::optional<double> NumberReader::read(std::string_view cell, long line) {
   cell = trim(cell);
+  if (!either_mark_) {
+    // Decimal points only: the number as it stands (a comma makes it no number).
+    return parse_point_number(cell, why_);
+  }
   const bool comma = cell.find(',') != std::string_view::npos;
   const bool point = cell.find('.') != std::string_view::npos;
-  if (comma && (point || !either_mark_)) {
+  if (comma && point) {
     why_ = "is not a number";
     return std::nullopt;
   }
-  if (either_mark_ && (comma || point)) {
+  if (comma || point) {
     const char mark = comma ? ',' : '.';
     if (mark_ == '\0') {
       mark_ = mark;
@@ -120,31 +124,31 @@ std::optional<double> NumberReader::read(std::string_view cell, long line) {
   return parse_point_number(work_, why_);
 }
 
-Truth read_truth(const TruthCodes& codes, std::string_view cell) {
-  cell = trim(cell);
-  if (cell.empty() || is_missing(cell)) {
-    // A code may itself look missing ("." or "NA" named with --negative).
-    for (const auto& c : codes.positive)
-      if (same_text(c, cell) && !cell.empty()) return Truth::Positive;
-    for (const auto& c : codes.negative)
-      if (same_text(c, cell) && !cell.empty()) return Truth::Negative;
-    return Truth::Missing;
-  }
+TruthReader::TruthReader(const TruthCodes& codes) {
   std::string ignored;
-  const auto as_number = [&](std::string_view t) { return parse_point_number(trim(t), ignored); };
-  const std::optional<double> number = as_number(cell);
-  auto matches = [&](const std::string& code) {
-    if (same_text(trim(code), cell)) return true;
-    if (!number) return false;
-    const auto c = as_number(code);
-    return c && *c == *number;
-  };
-  for (const auto& c : codes.positive)
-    if (matches(c)) return Truth::Positive;
-  for (const auto& c : codes.negative)
-    if (matches(c)) return Truth::Negative;
+  for (int positive = 1; positive >= 0; --positive)
+    for (const auto& c : positive ? codes.positive : codes.negative) {
+      Code code{std::string(trim(c)), parse_point_number(trim(c), ignored), positive == 1};
+      codes_.push_back(std::move(code));
+    }
+}
+
+Truth TruthReader::read(std::string_view cell) const {
+  cell = trim(cell);
+  // The codes as text first: the usual case, and a code may itself look
+  // missing ("." or "NA" named with --negative).
+  for (const Code& c : codes_)
+    if (!cell.empty() && same_text(c.text, cell)) return c.positive ? Truth::Positive : Truth::Negative;
+  if (is_missing(cell)) return Truth::Missing;
+  std::string ignored;
+  const std::optional<double> number = parse_point_number(cell, ignored);
+  if (number)
+    for (const Code& c : codes_)
+      if (c.number && *c.number == *number) return c.positive ? Truth::Positive : Truth::Negative;
   return Truth::Other;
 }
+
+Truth read_truth(const TruthCodes& codes, std::string_view cell) { return TruthReader(codes).read(cell); }
 
 std::string list_codes(const std::vector<std::string>& codes) {
   std::string out;

@@ -69,6 +69,21 @@ struct TruthCodes {
 
 enum class Truth { Negative, Positive, Missing, Other };
 
+// The truth of cells, with the codes taken apart once.
+class TruthReader {
+ public:
+  explicit TruthReader(const TruthCodes& codes);
+  Truth read(std::string_view cell) const;
+
+ private:
+  struct Code {
+    std::string text;
+    std::optional<double> number;
+    bool positive;
+  };
+  std::vector<Code> codes_;  // the positive codes first
+};
+
 Truth read_truth(const TruthCodes& codes, std::string_view cell);
 
 // "1" or "1, yes": a list of codes for a message.

@@ -1,9 +1,9 @@
 // Splitting a table file into rows of cells, with libcsv doing the RFC 4180
-// part.  The file is read in large blocks and fed to the parser one physical
-// line at a time, so that each row knows the line it starts on: a row starts
-// on the line being fed when the parser had not begun a row before it.  A
-// row that holds a quoted line end therefore keeps the line of its first
-// cell.
+// part.  The file is read in large blocks and fed to the parser whole.  The
+// parser reports every line end outside a quoted cell (CSV_REPALL_NL), which
+// counts the lines, together with the line ends inside quoted cells (which
+// the parser hands over as part of the cell); a row that holds a quoted line
+// end keeps the line of its first cell.
 #include "tables/csv.hpp"
 
 #include <csv.h>
@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// libcsv's parser state before the first cell of a row (its state member is
-// 0 then, and only then).
-constexpr int kRowNotBegun = 0;
-
 // The blanks that libcsv trims around an unquoted cell: blanks and TABs,
 // except that a TAB-separated file trims blanks only.
 int blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -35,29 +31,39 @@ struct RowCollector {
   std::string cells;                           // the cells of the current row, end to end
   std::vector<std::size_t> ends;               // where each cell ends in `cells`
   std::vector<std::string_view> views;
-  long row_line = 1;
+  long line = 1;              // the line the current row starts on
+  long inner_line_ends = 0;   // line ends inside the current row's quoted cells
   bool stopped = false;
 
   static void on_cell(void* data, std::size_t len, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
     if (c.stopped) return;
-    if (len > 0) c.cells.append(static_cast<const char*>(data), len);
+    if (len > 0) {
+      const char* text = static_cast<const char*>(data);
+      c.cells.append(text, len);
+      if (std::memchr(text, '\n', len) != nullptr) c.inner_line_ends += std::count(text, text + len, '\n');
+    }
     c.ends.push_back(c.cells.size());
   }
 
-  static void on_row_end(int, void* self) {
+  // The end of a row (a line end or the end of the file), or a line end
+  // outside any row (a blank line, the LF of a CR LF).
+  static void on_row_end(int ch, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
-    if (!c.stopped) {
+    if (!c.stopped && !c.ends.empty()) {
       c.views.clear();
       std::size_t begin = 0;
       for (std::size_t end : c.ends) {
         c.views.emplace_back(c.cells.data() + begin, end - begin);
         begin = end;
       }
-      if (!(*c.on_row)(c.views, c.row_line)) c.stopped = true;
+      if (!(*c.on_row)(c.views, c.line)) c.stopped = true;
     }
     c.cells.clear();
     c.ends.clear();
+    c.line += c.inner_line_ends;
+    c.inner_line_ends = 0;
+    if (ch == '\n') ++c.line;
   }
 };
 
@@ -168,7 +174,6 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
                       const RowHandler& on_row) {
   constexpr std::size_t kBlock = 1 << 20;
   std::string block(kBlock, '\0');
-  std::string carry;  // the start of a line that continues in the next block
 
   in.read(block.data(), static_cast<std::streamsize>(kBlock));
   std::size_t got = static_cast<std::size_t>(in.gcount());
@@ -201,60 +206,33 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
     }
   }
 
-  Parser parser(CSV_STRICT | CSV_STRICT_FINI);
+  Parser parser(CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
   if (!parser.ready) return fmt::format("{}: could not start reading (out of memory)", name);
   csv_set_delim(&parser.p, static_cast<unsigned char>(dialect.delimiter));
   csv_set_space_func(&parser.p, dialect.delimiter == '\t' ? blank_only : blank_or_tab);
 
   RowCollector rows;
   rows.on_row = &on_row;
-  long line = 1;
-  auto feed = [&](std::string_view segment) -> bool {
-    if (parser.p.pstate == kRowNotBegun) rows.row_line = line;
-    std::size_t used = csv_parse(&parser.p, segment.data(), segment.size(), RowCollector::on_cell,
-                                 RowCollector::on_row_end, &rows);
-    return used == segment.size();
-  };
-
-  for (;;) {
-    while (!data.empty() && !rows.stopped) {
-      std::size_t nl = data.find('\n');
-      if (nl == std::string_view::npos) {
-        carry.append(data);
-        break;
-      }
-      std::string_view segment = data.substr(0, nl + 1);
-      bool ok;
-      if (!carry.empty()) {
-        carry.append(segment);
-        ok = feed(carry);
-        carry.clear();
-      } else {
-        ok = feed(segment);
-      }
-      if (!ok) {
-        if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, line);
-        return fmt::format("{}:{}: {}", name, line, csv_strerror(csv_error(&parser.p)));
-      }
-      ++line;
-      data.remove_prefix(nl + 1);
+  while (!data.empty()) {
+    const std::size_t used = csv_parse(&parser.p, data.data(), data.size(), RowCollector::on_cell,
+                                       RowCollector::on_row_end, &rows);
+    if (rows.stopped) return {};
+    if (used != data.size()) {
+      // The line of the fault: the row's first line and the line ends in
+      // its quoted cells before it.
+      if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, rows.line + rows.inner_line_ends);
+      return fmt::format("{}:{}: {}", name, rows.line, csv_strerror(csv_error(&parser.p)));
     }
-    if (rows.stopped || !in) break;
+    if (!in) break;
     in.read(block.data(), static_cast<std::streamsize>(kBlock));
     got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
     data = std::string_view(block.data(), got);
-  }
-  if (rows.stopped) return {};
-  if (!carry.empty() && !feed(carry)) {
-    if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, line);
-    return fmt::format("{}:{}: {}", name, line, csv_strerror(csv_error(&parser.p)));
   }
   if (csv_fini(&parser.p, RowCollector::on_cell, RowCollector::on_row_end, &rows) != 0 ||
       csv_error(&parser.p) == CSV_EPARSE)
     return fmt::format(
         "{}:{}: a quoted cell that begins in this row is never closed: add its closing quote",
-        name, rows.row_line);
+        name, rows.line);
   return {};
 }
 

@@ -58,6 +58,7 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
   Identifiers readers(t.readers), modalities(t.modalities), cases(t.cases);
   // Per reader and modality pair, the line of each case's reading (0: none).
   std::unordered_map<std::uint64_t, std::vector<long>> seen;
+  const TruthReader truth_reader(options.truth);
   bool header_done = false;
   std::string error;
 
@@ -118,7 +119,7 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
         error = refuser.refuse(line, fmt::format("column \"{}\" is empty", t.header[column]));
         return error.empty();
       }
-    const Truth truth = read_truth(options.truth, cells[c_truth]);
+    const Truth truth = truth_reader.read(cells[c_truth]);
     if (truth == Truth::Missing) {
       error = refuser.refuse(line, fmt::format("column \"{}\" is empty: the case's truth is not known",
                                                t.truth_column));

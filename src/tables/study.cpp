@@ -4,6 +4,7 @@
 // all: both truth groups have cases, and every condition has values in both
 // and at least two different values.
 #include <algorithm>
+#include <fstream>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -180,6 +181,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
   std::vector<std::size_t> c_unnamed;
   bool header_done = false;
   std::string error;
+  const TruthReader truth_reader(options.truth);
   std::vector<double> values;
 
   auto row = [&](std::span<const std::string_view> cells, long line) -> bool {
@@ -248,7 +250,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
                             name, line, i + 1, trim(cells[i]));
         return false;
       }
-    const Truth truth = read_truth(options.truth, cells[c_truth]);
+    const Truth truth = truth_reader.read(cells[c_truth]);
     if (truth == Truth::Missing) {
       error = refuser.refuse(line, fmt::format("column \"{}\" is empty: the case's truth is not known",
                                                header[c_truth]));
@@ -303,6 +305,21 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
     error = check_study(s.study, name, header[c_truth], options.truth, "column");
   s.error = error;
   return s;
+}
+
+TableStudy read_table_file(const std::string& path, const TableOptions& options) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    TableStudy s;
+    s.error = fmt::format("{}: cannot be opened: check the name", path);
+    return s;
+  }
+  if (!options.long_form) return read_wide_table(in, path, options.wide);
+  LongOptions o = options.long_columns;
+  o.truth = options.wide.truth;
+  o.strict = options.wide.strict;
+  if (o.truth_column.empty()) o.truth_column = options.wide.truth_column;
+  return long_table_study(read_long_table(in, path, o), path, options.wide.conditions);
 }
 
 }  // namespace talven::tables

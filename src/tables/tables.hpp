@@ -131,6 +131,19 @@ struct WideOptions {
 
 TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOptions& options);
 
+// --- Either form ----------------------------------------------------------
+
+// The options of a table on the command line: the form, the columns, the
+// truth codes, the conditions' types and directions, strict reading.
+struct TableOptions {
+  bool long_form = false;
+  WideOptions wide;   // its truth codes, conditions and strict flag serve both forms
+  LongOptions long_columns;
+};
+
+// The study of the table file `path`, wide or long as the options say.
+TableStudy read_table_file(const std::string& path, const TableOptions& options);
+
 // The title a table's study gets: its file name without the folders.
 std::string table_title(std::string_view name);
 

@@ -95,6 +95,8 @@ TEST(ReadRows, BrokenQuotingNamesTheLine) {
       {"a,b\n1,2\n3,\"4\"x\n", "t.csv:3: a quoted cell is not closed where it should be"},
       {"a,b\n1,2\n3,4\"5\n", "t.csv:3: a quoted cell is not closed where it should be"},
       {"a,b\n1,2\n3,\"4\n5,6\n", "t.csv:3: a quoted cell that begins in this row is never closed"},
+      {"a,b\n1,2\n\n\r\n3,\"4\n5,6\n", "t.csv:5: a quoted cell that begins in this row is never closed"},
+      {"a,b\n\"x\ny\",1\n3,\"4\"x\n", "t.csv:4: a quoted cell is not closed where it should be"},
       {"a b c\n1 2 3\n", "t.csv:1: the first row does not name columns separated by commas, semicolons or TABs"},
       {"\n \n", "t.csv: holds no rows"},
   };
