@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include <fmt/format.h>
@@ -131,6 +132,24 @@ TEST(Run, OptionsAreChecked) {
     StudyRun run = run_study(s, c.options);
     EXPECT_NE(run.error.find(c.says), std::string::npos) << run.error;
   }
+}
+
+}  // namespace
+}  // namespace talven::mrmc
+
+namespace talven::mrmc {
+namespace {
+
+// The README shows the plot of the shipped example as the command line
+// writes it (talven mrmc examples/franken_reader_study.csv --plot ...): the
+// picture in docs/ is kept equal to it.
+TEST(Plot, ShippedExampleAsTheReadmeShowsIt) {
+  const StudyRun run = run_file("examples/franken_reader_study.csv", {});
+  ASSERT_EQ(run.error, "");
+  std::ifstream in("docs/franken_reader_study_roc.svg", std::ios::binary);
+  ASSERT_TRUE(in) << "docs/franken_reader_study_roc.svg";
+  const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shipped, to_svg(run));
 }
 
 }  // namespace
