@@ -66,9 +66,9 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
     return run;
   }
   const auto& e = run.estimates;
-  const char* refits =
-      options.resampling.method == CovMethod::Bootstrap ? "jackknife and bootstrap refits"
-                                                        : "jackknife refits";
+  const bool boot = options.resampling.method == CovMethod::Bootstrap;
+  const std::size_t refits = s.c() + (boot ? static_cast<std::size_t>(options.resampling.boot) : 0);
+  const char* refit_kind = boot ? "jackknife and bootstrap refits" : "jackknife refits";
   std::size_t degenerate = 0;
   for (std::size_t p = 0; p < e.readings; ++p) {
     if (!e.degenerate[p] && e.degenerate_refits[p] == 0) continue;
@@ -80,8 +80,8 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
             ? fmt::format("{}: no finite binormal fit ({}); its area is taken as {:.8f}", who,
                           e.degenerate_kind[p], e.theta[p])
             : fmt::format("{}: the binormal fit is finite", who);
-    text += fmt::format("; {} of its {} were degenerate and took the area of their exact fit",
-                        e.degenerate_refits[p], refits);
+    text += fmt::format("; {} of its {} {} were degenerate and took the area of their exact fit",
+                        e.degenerate_refits[p], refits, refit_kind);
     run.notices.push_back(notice(results::NoticeKind::Warning, std::move(text)));
   }
   if (degenerate && options.strict) {
