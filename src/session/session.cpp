@@ -20,6 +20,7 @@
 #include "prep/prep.hpp"
 #include "session/dialogue.hpp"
 #include "session/keyboard_entry.hpp"
+#include "tables/detect.hpp"
 #include "textio/answers.hpp"
 #include "textio/files.hpp"
 #include "textio/format.hpp"
@@ -315,6 +316,7 @@ int main(State& st) {
           // the session starts over.
           first_input = false;
           std::string why = input::unusable_input_file(st);
+          if (why.empty()) why = tables::table_given(st.sys.file2.path);
           if (!why.empty()) {
             say(st, {why});
             next = Label::A;

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "tables/cells.hpp"
 #include "tables/csv.hpp"
 
@@ -66,6 +68,18 @@ Detected detect_input_file(const std::string& path) {
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
   return detect_input(path, head);
+}
+
+std::string table_given(const std::string& path) {
+  if (detect_input_file(path).kind != InputKind::Table) return {};
+  std::string roc = path;
+  const auto dot = roc.find_last_of('.');
+  const auto slash = roc.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) roc.erase(dot);
+  return fmt::format(
+      "The input file {} is a table, not a TALVEN input file: analyse it with  talven analyze {}  "
+      "or make an input file of it with  talven convert {} {}.roc",
+      path, path, path, roc);
 }
 
 }  // namespace talven::tables

@@ -379,6 +379,39 @@ TEST(UnusableInputFiles, EmptyTitleOnlyAndBinaryFilesAreNamed) {
   }
 }
 
+TEST(UnusableInputFiles, ATableIsNamedInOneLineInsteadOfAnOldFormFile) {
+  // A table is not offered for conversion as an old-form input file: one
+  // line says what it is and how to analyse it, and a new session begins.
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"scores.csv", "truth,score\r\n0,0.5\r\n1,0.8\r\n"},
+      {"scores.txt", "truth;score\n0;0,5\n1;0,8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkFolder work("table_given");
+    write_file(c.name, c.content);
+    SessionRun run = session("y\n" + std::string(c.name) + "\nn\nf\nq\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string stem = std::string(c.name).substr(0, 6);
+    const std::string line = " The input file " + std::string(c.name) +
+                             " is a table, not a TALVEN input file: analyse it with  talven analyze " + c.name +
+                             "  or make an input file of it with  talven convert " + c.name + " " + stem + ".roc\r\n";
+    EXPECT_TRUE(contains(run.screen, "(C)oncise Screen output?\r\nf\r\n" + line + "\r\n\r\n                   TALVEN"))
+        << run.screen;
+    EXPECT_FALSE(contains(run.screen, "OLD file format")) << run.screen;
+    EXPECT_EQ(count(run.screen, "input file for the next run?"), 2);
+    EXPECT_EQ(read_file(c.name), c.content);
+  }
+  // An input file whose title holds a comma stays an input file.
+  WorkFolder work("table_not_given");
+  write_file("study.txt", "Film, digital\r\nVEN\r\n\"Film\"\r\nDNL\r\n1\r\n2\r\n*\r\n4\r\n5\r\n*\r\n");
+  SessionRun run = session("y\nstudy.txt\nn\nc\nq\n");
+  EXPECT_FALSE(contains(run.screen, "is a table")) << run.screen;
+}
+
 TEST(UnusableInputFiles, BlankLinesAfterTheLastInputEndTheFileWithoutAMessage) {
   // Only the first input of a file is judged: the end of a file after its
   // inputs is the ordinary end.
