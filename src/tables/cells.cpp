@@ -1,13 +1,13 @@
-// Cells of a table: numbers by std::from_chars (correctly rounded, as the
-// input files' numbers are, so that a value reads the same from a table and
-// from an input file), missing values, truth codes and column names.
+// Cells of a table: numbers read by the input files' own number reader
+// (correctly rounded, whatever their length), so that a value and its count
+// of decimals are the same from a table and from an input file; missing
+// values, truth codes and column names.
 #include "tables/cells.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
 
 #include <fmt/format.h>
+
+#include "textio/answers.hpp"
 
 namespace talven::tables {
 
@@ -68,35 +68,31 @@ std::vector<std::string> split_list(std::string_view text) {
 
 namespace {
 
-// The value of a number written with a decimal point, or an error text.
-std::optional<double> parse_point_number(std::string_view text, std::string& why) {
-  if (!text.empty() && text.front() == '+' && text.size() > 1 && text[1] != '-' && text[1] != '+')
-    text.remove_prefix(1);
+// The value of a number written with a decimal point, or an error text;
+// the decimals it is written with raise `decimals`.
+std::optional<double> parse_point_number(std::string_view text, std::string& why, int& decimals) {
   double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                         std::chars_format::general);
-  if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) {
-    why = "is too large or too small a number for the program (its numbers are doubles)";
-    return std::nullopt;
-  }
-  if (ec != std::errc{} || end != text.data() + text.size()) {
+  int ierr = 0;
+  textio::tonum(text, value, ierr, decimals);
+  if (ierr != 0) {
     why = "is not a number";
-    return std::nullopt;
-  }
-  if (!std::isfinite(value)) {
-    why = "is not a finite number";
     return std::nullopt;
   }
   return value;
 }
 
+std::optional<double> parse_point_number(std::string_view text, std::string& why) {
+  int decimals = 0;
+  return parse_point_number(text, why, decimals);
+}
+
 }  // namespace
 
-std::optional<double> NumberReader::read(std::string_view cell, long line) {
+std::optional<double> NumberReader::read(std::string_view cell, long line, int& decimals) {
   cell = trim(cell);
   if (!either_mark_) {
     // Decimal points only: the number as it stands (a comma makes it no number).
-    return parse_point_number(cell, why_);
+    return parse_point_number(cell, why_, decimals);
   }
   const bool comma = cell.find(',') != std::string_view::npos;
   const bool point = cell.find('.') != std::string_view::npos;
@@ -117,11 +113,11 @@ std::optional<double> NumberReader::read(std::string_view cell, long line) {
       return std::nullopt;
     }
   }
-  if (!comma) return parse_point_number(cell, why_);
+  if (!comma) return parse_point_number(cell, why_, decimals);
   work_.assign(cell);
   for (char& c : work_)
     if (c == ',') c = '.';
-  return parse_point_number(work_, why_);
+  return parse_point_number(work_, why_, decimals);
 }
 
 TruthReader::TruthReader(const TruthCodes& codes) {

@@ -43,8 +43,13 @@ class NumberReader {
   explicit NumberReader(char delimiter) : either_mark_(delimiter == ';') {}
 
   // The value of a cell that is not missing, or nullopt with why() telling
-  // what is wrong ("is not a number", ...).  `line` is the cell's line.
-  std::optional<double> read(std::string_view cell, long line);
+  // what is wrong ("is not a number", ...).  `line` is the cell's line; the
+  // decimals the number is written with raise `decimals`.
+  std::optional<double> read(std::string_view cell, long line, int& decimals);
+  std::optional<double> read(std::string_view cell, long line) {
+    int ignored = 0;
+    return read(cell, line, ignored);
+  }
   const std::string& why() const { return why_; }
 
   // Whether the file writes decimals with commas, and the line that showed it.

@@ -136,7 +136,7 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
     Reading r;
     r.line = line;
     if (!is_missing(cells[c_value])) {
-      const auto v = numbers->read(cells[c_value], line);
+      const auto v = numbers->read(cells[c_value], line, r.decimals);
       if (!v) {
         error = fmt::format("{}:{}: column \"{}\": \"{}\" {}", name, line, t.value_column,
                             trim(cells[c_value]), numbers->why());

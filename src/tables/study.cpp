@@ -146,6 +146,7 @@ TableStudy long_table_study(const LongTable& table, std::string_view name,
       c.negative.assign(negatives, pipeline::kNoValue);
       c.positive.assign(positives, pipeline::kNoValue);
       s.study.conditions.push_back(std::move(c));
+      s.decimals.push_back(0);
       names.push_back({s.study.conditions.back().description, mod});
       std::vector<std::string> columns;
       if (with_readers) columns.push_back(fmt::format("{}={}", table.reader_column, table.readers[r.reader]));
@@ -154,6 +155,7 @@ TableStudy long_table_study(const LongTable& table, std::string_view name,
       s.source.columns.push_back(std::move(columns));
     }
     auto& c = s.study.conditions[it->second];
+    s.decimals[it->second] = std::max(s.decimals[it->second], r.decimals);
     (table.case_positive[r.case_index] ? c.positive : c.negative)[place[r.case_index]] = r.value;
   }
   if (s.study.conditions.empty()) {
@@ -235,6 +237,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
         s.source.columns.push_back({header[i]});
       }
       values.resize(c_tests.size());
+      s.decimals.assign(c_tests.size(), 0);
       return true;
     }
 
@@ -271,7 +274,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
         values[k] = pipeline::kNoValue;
         continue;
       }
-      const auto v = numbers->read(cell, line);
+      const auto v = numbers->read(cell, line, s.decimals[k]);
       if (!v) {
         error = fmt::format("{}:{}: column \"{}\": \"{}\" {}", name, line, header[c_tests[k]],
                             trim(cell), numbers->why());

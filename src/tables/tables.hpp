@@ -58,6 +58,7 @@ struct Reading {
   std::size_t case_index = 0;
   double value = pipeline::kNoValue;  // NaN when the cell is missing
   long line = 0;
+  int decimals = 0;                   // the decimals the value is written with
 };
 
 struct LongTable {
@@ -106,6 +107,7 @@ struct TableStudy {
   std::string error;  // as LongTable::error
   Dialect dialect;
   pipeline::Study study;
+  std::vector<int> decimals;  // per condition: the most decimals its values are written with
   Source source;
   std::vector<results::Notice> notices;
 };

@@ -47,6 +47,7 @@ TEST(WideTable, CasesPairedByRowMissingValuesAndTheUsualColumns) {
   EXPECT_TRUE(same(marker.negative, {3, 4, NAN}));
   EXPECT_TRUE(same(score.positive, {1.5, 2.75, 3}));
   EXPECT_TRUE(same(marker.positive, {NAN, NAN, 7}));
+  EXPECT_EQ(s.decimals, (std::vector<int>{2, 0}));  // as the input files count them
   EXPECT_EQ(s.source.form, "wide table");
   EXPECT_EQ(s.source.rows_read, 7);
   EXPECT_EQ(s.source.columns, (std::vector<std::vector<std::string>>{{"score"}, {"marker"}}));
@@ -152,10 +153,9 @@ TEST(WideTable, FaultsNameTheFileTheLineAndTheColumn) {
        "scores.csv: is a spreadsheet workbook (.xlsx or .ods), not a table in text form: save the "
        "sheet as CSV and give that file"},
       {"a number too large", "truth,score\n0,1e999\n", {},
-       "scores.csv:2: column \"score\": \"1e999\" is too large or too small a number for the program "
-       "(its numbers are doubles)"},
+       "scores.csv:2: column \"score\": \"1e999\" is not a number"},
       {"an infinite number", "truth,score\n0,inf\n", {},
-       "scores.csv:2: column \"score\": \"inf\" is not a finite number"},
+       "scores.csv:2: column \"score\": \"inf\" is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
