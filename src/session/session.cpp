@@ -17,10 +17,10 @@
 
 #include "estimation/estimation.hpp"
 #include "input/input.hpp"
+#include "input/input_kind.hpp"
 #include "prep/prep.hpp"
 #include "session/dialogue.hpp"
 #include "session/keyboard_entry.hpp"
-#include "tables/detect.hpp"
 #include "textio/answers.hpp"
 #include "textio/files.hpp"
 #include "textio/format.hpp"
@@ -316,7 +316,7 @@ int main(State& st) {
           // the session starts over.
           first_input = false;
           std::string why = input::unusable_input_file(st);
-          if (why.empty()) why = tables::table_given(st.sys.file2.path);
+          if (why.empty()) why = input::table_given(st.sys.file2.path);
           if (!why.empty()) {
             say(st, {why});
             next = Label::A;

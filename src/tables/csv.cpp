@@ -88,56 +88,6 @@ std::string quoting_error(std::string_view name, long line) {
 
 }  // namespace
 
-FileKind sniff(std::string_view head) {
-  if (head.empty()) return FileKind::Empty;
-  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
-  if (starts("PK\x03\x04")) return FileKind::Workbook;
-  if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileKind::OldWorkbook;
-  if (starts("\xFF\xFE") || starts("\xFE\xFF")) return FileKind::Utf16;
-  // UTF-16 without its mark: every other byte of ASCII text is zero.
-  if (head.size() >= 4 && ((head[0] != 0 && head[1] == 0 && head[3] == 0) ||
-                           (head[0] == 0 && head[1] != 0 && head[2] == 0)))
-    return FileKind::Utf16;
-  for (unsigned char c : head) {
-    if (c == 0) return FileKind::Binary;
-    if (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 26) return FileKind::Binary;
-  }
-  return FileKind::Text;
-}
-
-std::string not_text_reason(FileKind kind) {
-  switch (kind) {
-    case FileKind::Text: return {};
-    case FileKind::Empty: return "is empty";
-    case FileKind::Binary:
-      return "is not a text file (it holds binary data): give a TALVEN input file or a table saved "
-             "as CSV";
-    case FileKind::Utf16:
-      return "is UTF-16 text: save it as UTF-8 (in a spreadsheet: CSV UTF-8) and give that file";
-    case FileKind::Workbook:
-      return "is a spreadsheet workbook (.xlsx or .ods), not a table in text form: save the sheet "
-             "as CSV and give that file";
-    case FileKind::OldWorkbook:
-      return "is an Excel 97-2003 workbook (.xls), not a table in text form: save the sheet as CSV "
-             "and give that file";
-  }
-  return {};
-}
-
-char find_delimiter(std::string_view line) {
-  constexpr std::array<char, 3> candidates{',', ';', '\t'};
-  std::array<long, 3> counts{};
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-      if (c == candidates[i]) ++counts[i];
-  }
-  auto best = std::max_element(counts.begin(), counts.end());  // the first of equals: comma
-  return *best == 0 ? '\0' : candidates[best - counts.begin()];
-}
-
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();

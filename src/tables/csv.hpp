@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/input_kind.hpp"
+
 namespace talven::tables {
 
 // The separators of a table file.
@@ -24,20 +26,11 @@ struct Dialect {
   bool bom = false;  // the file began with a UTF-8 byte-order mark
 };
 
-// What the first bytes of a file say it is.
-enum class FileKind { Text, Empty, Binary, Utf16, Workbook, OldWorkbook };
-
-// The kind of the file that begins with `head` (its first few kilobytes).
-FileKind sniff(std::string_view head);
-
-// The reason a file of kind `kind` cannot be read as a table or an input
-// file, with what to do ("is an Excel workbook (.xlsx): save it as CSV ..."),
-// or an empty text for Text.
-std::string not_text_reason(FileKind kind);
-
-// The delimiter of a header row: the one of comma, semicolon and TAB that
-// occurs most often outside quotes (comma on a tie), or '\0' when none does.
-char find_delimiter(std::string_view header_line);
+// What a file is, from its first bytes, and the delimiter of a header row.
+using input::FileKind;
+using input::find_delimiter;
+using input::not_text_reason;
+using input::sniff;
 
 // True when `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text);
