@@ -161,7 +161,9 @@ Analysis collect(const State& st, RunEnd end) {
         if (i + 1 < records.size()) m += ' ' + one_line(records[i + 1].first, records[i + 1].second);
         an.messages.push_back(m);
       }
-      an.messages.push_back("Execution of this bivariate dataset ABORTED.");
+      // The dialogue's closing line ("Execution of this bivariate dataset
+      // ABORTED.") stays in its report; the record says it plainly.
+      an.messages.push_back("This analysis was not run: no binormal curve can be fitted to degenerate data.");
       return an;
     }
     case RunEnd::SeparateFitFailed:

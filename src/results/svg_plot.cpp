@@ -406,8 +406,8 @@ class Plot {
   std::string reason_text() const {
     std::string text = std::string("No fitted curve: ") + status_text(an_.status) + ".";
     for (const std::string& m : an_.messages) {
-      // The dialogue's closing line adds nothing to the reason.
-      if (m.rfind("Execution of this bivariate dataset", 0) == 0) continue;
+      // "No fitted curve" has said that the analysis was not run.
+      if (m.rfind("This analysis was not run", 0) == 0) continue;
       text += " " + m;
     }
     return text;

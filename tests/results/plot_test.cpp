@@ -429,6 +429,7 @@ TEST(Plot, DegenerateDataShowTheirPointsAndTheReason) {
   ASSERT_NE(caption, "");
   const size_t from = svg.find(caption) + caption.size();
   EXPECT_EQ(svg.substr(from, svg.find("</text>", from) - from).rfind("No fitted curve: degenerate data. Marginal", 0), 0u);
+  EXPECT_EQ(svg.find("This analysis was not run"), std::string::npos);  // "No fitted curve" says so
   EXPECT_NE(svg.find(">Marker<"), std::string::npos);
   EXPECT_NE(svg.find(">Markers: observed operating points of the categorised data<"), std::string::npos);
   EXPECT_EQ(svg.find("Az \u00b1 SE"), std::string::npos);

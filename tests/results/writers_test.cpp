@@ -107,5 +107,27 @@ TEST(Json, FullPrecisionAndNullsWithMessagesForNumbersThatAreNotFinite) {
   EXPECT_EQ(an["descriptions"][0], "A & <B>");
 }
 
+// Degenerate data: the record gives the reason in the program's words and
+// says plainly that the analysis was not run (the dialogue's screen keeps
+// its own closing line, as its golden transcripts show).
+TEST(Json, ARefusedAnalysisSaysItWasNotRunAndWhy) {
+  WorkFolder work("json_not_run");
+  write_file(work.path() / "separated.roc",
+             "Separated\r\nVEN\r\n\"Marker\"\r\nCLL\r\n1\r\n2\r\n3\r\n4\r\n*\r\n5\r\n6\r\n7\r\n8\r\n*\r\n");
+  const char* argv[] = {"talven", "analyze", "separated.roc", "--report", "r.txt", "--json", "r.json"};
+  std::ostringstream out, err;
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  ASSERT_EQ(cli::run(7, argv, out, err, clock), cli::kNotFinal);
+  const json an = json::parse(read_file(work.path() / "r.json"))["analyses"][0];
+  EXPECT_EQ(an["status"], "degenerate");
+  const std::string messages = an["messages"].dump();
+  EXPECT_NE(messages.find("Marginal data for condition 1 are Degenerate"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("This analysis was not run: no binormal curve can be fitted to degenerate data."),
+            std::string::npos)
+      << messages;
+  for (const std::string& said : {messages, err.str()}) EXPECT_EQ(said.find("ABORTED"), std::string::npos) << said;
+  EXPECT_NE(err.str().find("This analysis was not run"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace talven::results
