@@ -27,6 +27,7 @@
 
 #include "cli/cli.hpp"
 #include "input/input.hpp"
+#include "pipeline/stages.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
 #include "session/dialogue.hpp"
@@ -303,21 +304,7 @@ class Run {
     while (!results_.title.empty() && results_.title.back() == ' ') results_.title.pop_back();
 
     // A new run, as the dialogue starts one.
-    st.prf.all = 0;
-    st.blkind.indcrv = 0;
-    st.blkind.overl = 0;
-    st.blk1.kat(2) = 0;
-    rc_ = session::RunCounts{};
-    for (int i = 1; i <= 3; ++i) {
-      st.blk2.emn(i) = 0;
-      st.blk2.ems(i) = 0;
-    }
-    st.errs.rderr = 0;
-    for (int i = 1; i <= 5; ++i) st.deciml.maxdec(i) = 0;
-    st.tstor.itests = 1;
-    st.tstor.tindx(1) = 1;
-    st.tstor.tindx(2) = 1;
-    st.blk1.kat(1) = 10 * (prefs(7) - '0') + (prefs(8) - '0');
+    pipeline::start_run(st, rc_);
 
     int length = 0;
     if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc_.mn, st.actn, length);
@@ -340,7 +327,7 @@ class Run {
       select(st.tstor.itests);
       if (st.inp.nfmt == 0 && session::gprfs(st) != 0) input_error(from, "the file ends before its preference line");
       if (prefs(6) == 'M') {
-        if (session::read_first_total(st) != 0) input_error(from, "the matrix data cannot be read");
+        if (pipeline::read_first_total(st) != 0) input_error(from, "the matrix data cannot be read");
         matrix = true;
       }
     } else {
@@ -364,8 +351,8 @@ class Run {
         if (o_.all && rc_.ttests < 2) usage("--all needs two or more data sets; " + o_.file + " holds 1");
       }
     } else {
-      session::read_case_lists(st, rc_);
-      session::categorize_pair(st);
+      pipeline::read_case_lists(st, rc_);
+      pipeline::categorize_pair(st);
     }
     pass_on_notices(from);
 
@@ -423,17 +410,17 @@ class Run {
   void analyse() {
     State& st = *st_;
     for (;;) {
-      session::MYDATEANDTIME(st);
+      pipeline::MYDATEANDTIME(st);
       input::echo_input(st);
       if (st.tstor.itests == 2 && st.blk1.tcode == 0) choose_test();
-      session::pair_and_areas(st, rc_);
-      results_.analyses.push_back(results::run_analysis(st));
-      if (!session::next_pair(st, rc_)) break;
-      session::categorize_pair(st);
+      pipeline::pair_and_areas(st, rc_);
+      results_.analyses.push_back(pipeline::fit_and_report(st));
+      if (!pipeline::next_pair(st, rc_)) break;
+      pipeline::categorize_pair(st);
     }
     note_further_input();
     // The end of the input file, as the dialogue marks it in its output file.
-    session::MYDATEANDTIME(st);
+    pipeline::MYDATEANDTIME(st);
     if (st.io.nout == kOutputUnit && !keyboard_took_over_)
       textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
   }
@@ -511,7 +498,7 @@ class Run {
   std::ostream& err_;
   std::unique_ptr<State> st_;
   Screen screen_;
-  session::RunCounts rc_;
+  pipeline::RunCounts rc_;
   results::Results results_;
   std::ostringstream report_;
   bool report_wanted_ = false;

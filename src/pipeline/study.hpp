@@ -18,6 +18,10 @@
 
 #include "results/results.hpp"
 
+namespace talven {
+class Clock;
+}
+
 namespace talven::pipeline {
 
 // A missing test result in a case list: the case has no value for this
@@ -41,6 +45,9 @@ struct StudyCondition {
   Direction direction = Direction::High;
   std::vector<double> negative, positive;              // case lists
   std::vector<double> negative_counts, positive_counts; // or category counts
+  // The decimals the values are written with, for the report's echo of
+  // them; unset: those of the shortest text of each value.
+  std::optional<int> decimals;
   bool has_counts() const { return !negative_counts.empty() || !positive_counts.empty(); }
 };
 
@@ -57,12 +64,23 @@ struct Choices {
   bool all_pairs = false;
   std::optional<int> test;
   std::optional<double> fpf;
-  bool report = false;   // write the text report (Full detail unless concise)
+  bool report = false;   // write the text report (Full detail unless concise); it is
+                         // written whenever analyze_study is given a text to fill
   bool concise = false;
+  // The clock of the report's date and time lines; none: they are blank.
+  Clock* clock = nullptr;
 };
 
 // The analyses of a study.  The text report, when asked for, is returned in
 // `report_text`.  Safe to call from several threads at once.
+//
+// A study of one condition analyses that condition alone, whatever pair is
+// chosen.  A study that cannot be analysed as chosen (no conditions or more
+// than five, a chosen condition it does not hold, a value that is not a
+// number, counts of a scale outside 3 to 20 categories, a pair given in two
+// forms, a TPF test without its FPF) gives one failed analysis whose error
+// notice says what is wrong.  The test and FPF apply to two conditions and
+// are not used for one.
 results::Results analyze_study(const Study& study, const Choices& choices,
                                std::string* report_text = nullptr);
 

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "estimation/estimation.hpp"
-#include "state/state.hpp"
 
 namespace talven::results {
 
@@ -141,17 +139,5 @@ struct Results {
   std::vector<Analysis> analyses;
   std::vector<Notice> notices;  // about the input as a whole
 };
-
-// The record of the analysis just run by estimation::bvest2, which ended
-// as `end`.
-Analysis collect(const State& st, estimation::RunEnd end);
-
-// Run one analysis of the data in the shared state (estimation::bvest2, which
-// writes the report) and return its record.
-Analysis run_analysis(State& st);
-
-// The text of a record layout as one line: its lines joined by single
-// blanks, surrounding blanks dropped.
-std::string one_line(const char* layout, const textio::Values& values);
 
 }  // namespace talven::results

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "estimation/estimation.hpp"
 #include "input/input.hpp"
 #include "input/input_kind.hpp"
+#include "pipeline/stages.hpp"
 #include "prep/prep.hpp"
 #include "session/dialogue.hpp"
 #include "session/keyboard_entry.hpp"
@@ -52,22 +52,6 @@ void close_files(State& st) {
   for (int unit : {kInputUnit, kOutputUnit, kNewUnit}) textio::close_unit(st, unit);
 }
 
-// The number of categories held as two digits in prefs(p), prefs(p+1).
-int category_number(const State& st, int p) {
-  return 10 * (st.prf.prefs(p) - '0') + (st.prf.prefs(p + 1) - '0');
-}
-
-// Two decimal digits of n (0 to 99) as characters 48 + n / 10, 48 + n mod 10.
-void two_digits(Str<9>& s, int at, int n) {
-  s(at) = char(48 + n / 10);
-  s(at + 1) = char(48 + n % 10);
-}
-
-void two_digits(Str<8>& s, int at, int n) {
-  s(at) = char(48 + n / 10);
-  s(at + 1) = char(48 + n % 10);
-}
-
 // The number row of the data-set listing: 1 ... n.
 Values numbers(int n) {
   Values v;
@@ -77,105 +61,15 @@ Values numbers(int n) {
 
 }  // namespace
 
-void MYDATEANDTIME(State& st) {
-  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm now = st.sys.clock->now();
-  int month = now.tm_mon;
-  if (month < 0 || month > 11) month = 0;
-  Str<9> date("  -   -  ");
-  two_digits(date, 1, now.tm_mday);
-  for (int k = 0; k < 3; ++k) date(4 + k) = kMonths[month][k];
-  two_digits(date, 8, now.tm_year + 1900 - 2000);
-  Str<8> time("  :  :  ");
-  two_digits(time, 1, now.tm_hour);
-  two_digits(time, 4, now.tm_min);
-  two_digits(time, 7, now.tm_sec);
-  st.the_date = date;
-  st.the_time = time;
-}
-
 // ---------------------------------------------------------------------------
-// Stages of a run, shared with the command line
+// The matrix stage, which reads through the dialogue's own matrix reader
 // ---------------------------------------------------------------------------
 
-int read_first_total(State& st) {
-  auto& io = st.io;
-  int length = 0;
-  int notget = 1;
-  bool more = true;
-  while (more && notget != 0) {
-    more = textio::read_line(st, io.nin);
-    if (!more) break;
-    textio::getwrd(st, notget, length);
-    if (notget != 0) say(st, {"----- invalid entry -----"});
-  }
-  if (!more) {
-    say(st, {"ERROR: End of file encountered while ", "reading input"});
-    return 1;
-  }
-  double rvalue = 0;
-  int ierr = 0;
-  textio::tonum(length, st.pass.lstring, rvalue, ierr, st.deciml.maxdec(1));
-  if (ierr != 0) {
-    say(st, {" ***** BAD FILE FORMAT ******"});
-    say(st, {" ****  EXITING PROGRAM ******"});
-    return 2;
-  }
-  st.blk2.emn(2) = rvalue;
-  return 0;
-}
-
-void read_case_lists(State& st, RunCounts& rc) {
-  auto& io = st.io;
-  auto& prefs = st.prf.prefs;
-  auto& blk1 = st.blk1;
-  auto& blk2 = st.blk2;
-  auto& tstor = st.tstor;
-  auto& blkind = st.blkind;
-  if (io.nnew == kNewUnit) {
-    st.desbuff = textio::format_text("(1X,G12.6E2)", {st.actn(1, 1)});
-    input::new_line_end(st);
-    if (rc.mn == 2) input::new_first_value(st, st.actn(1, 1));
-  }
-
-  if (!(prefs(6) == prefs(11) && tstor.itests > 1)) blkind.indcrv = 1;
-
-  // One stored value a case for each data set of the input.
-  st.actn.keep_rows(tstor.itests);
-  st.actsn.keep_rows(tstor.itests);
-  input::readin(st, 1, rc.mn, st.actn);
-  if (io.nin == kKeyboard) {
-    say(st, {"**** end of actually-negative cases ****"});
-    say(st, {});
-  }
-  input::readin(st, 2, rc.ms, st.actsn);
-
-  rc.mn = int(blk2.emn(1) + blk2.emn(2) + blk2.emn(3));
-  rc.ms = int(blk2.ems(1) + blk2.ems(2) + blk2.ems(3));
-  if ((blk2.emn(2) != 0 && blk2.emn(3) != 0) || (blk2.ems(2) != 0 && blk2.ems(3) != 0)) {
-    blkind.indcrv = 1;
-  }
-
-  say(st, {});
-  rc.ttests = tstor.itests;
-  if (tstor.tindx(1) == tstor.tindx(2)) {
-    tstor.itests = 1;
-    blk1.kat(2) = 0;
-    blkind.indcrv = 1;
-  } else {
-    tstor.itests = 2;
-  }
-
-  if (io.nin == kKeyboard) say(st, {"  *** end of actually-positive cases ***"});
-  if (io.nnew == kNewUnit) input::new_close(st);
-}
-
-bool read_matrix_data(State& st, RunCounts& rc) {
+bool read_matrix_data(State& st, pipeline::RunCounts& rc) {
   auto& blk1 = st.blk1;
   auto& blk2 = st.blk2;
   auto& key = st.key;
-  blk1.kat(1) = category_number(st, 7);
+  blk1.kat(1) = pipeline::category_digits(st.prf.prefs(7), st.prf.prefs(8));
   st.errs.rderr = 0;
   readcmd(st);
   if (st.errs.rderr == 1) return false;
@@ -189,89 +83,15 @@ bool read_matrix_data(State& st, RunCounts& rc) {
   return true;
 }
 
-void categorize_pair(State& st) {
-  prep::catgrz(st, st.key, st.actn, st.actsn);
-  prep::clapse(st);
-}
-
-void pair_and_areas(State& st, RunCounts& rc) {
-  auto& prefs = st.prf.prefs;
-  auto& blk1 = st.blk1;
-  auto& blk2 = st.blk2;
-  auto& tstor = st.tstor;
-  auto& blkind = st.blkind;
-  if (blk2.emn(1) == 0 && blk2.ems(1) == 0) {
-    rc.mn = int(blk2.emn(2) + blk2.emn(3));
-    rc.ms = int(blk2.ems(2) + blk2.ems(3));
-    blkind.indcrv = 1;
-  } else {
-    rc.mn = int(blk2.emn(1));
-    rc.ms = int(blk2.ems(1));
-  }
-  bool partial_n = blk2.emn(1) != 0 && (blk2.emn(2) != 0 || blk2.emn(3) != 0);
-  bool partial_s = blk2.ems(1) != 0 && (blk2.ems(2) != 0 || blk2.ems(3) != 0);
-  if (partial_n || partial_s) {
-    blkind.indcrv = 1;
-    blkind.overl = 1;
-  }
-  int nconds = tstor.itests < 2 ? tstor.itests : 2;
-  for (int inx = 1; inx <= nconds; ++inx) {
-    char type = prefs(5 * inx - 1);
-    if (type == 'C' || type == 'c') {
-      // The condition's own cases: paired ones and those with its value
-      // only (paired negatives with unpaired positives still have both
-      // groups).
-      const int mc = int(blk2.emn(1) + blk2.emn(inx + 1));
-      const int sc = int(blk2.ems(1) + blk2.ems(inx + 1));
-      prep::trarea(st, mc, sc, st.actn, st.actsn, inx);
-    } else {
-      prep::trarea(st, 0, 0, st.actn, st.actsn, inx);
-    }
-  }
-
-  for (int c = 1; c <= 2; ++c) {
-    blk1.nn(c) = blk1.kat(c) + 1;
-    blk1.kk(c) = blk1.kat(c) + 1;
-  }
-  // Matrix data hold one pair only: they cannot be taken pair by pair.
-  if (st.prf.all == 1 && (st.inp.nfmt == 1 || prefs(6) == 'M')) st.prf.all = 0;
-}
-
-bool next_pair(State& st, const RunCounts& rc) {
-  auto& prefs = st.prf.prefs;
-  auto& tstor = st.tstor;
-  if (st.prf.all == 1) {
-    if (tstor.tindx(2) < rc.ttests) {
-      tstor.tindx(2) += 1;
-    } else {
-      tstor.tindx(1) += 1;
-      tstor.tindx(2) = tstor.tindx(1) + 1;
-    }
-    if (tstor.tindx(2) <= rc.ttests) {
-      // Each pair takes its own data sets' preference groups (type,
-      // direction, form, categories) and is analysed with exactly the
-      // cases that have a value for it.
-      for (int c = 1; c <= 2; ++c) {
-        for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, tstor.tindx(c));
-      }
-      input::classify_pair(st);
-      return true;
-    }
-  }
-  return false;
-}
-
 int main(State& st) {
   auto& io = st.io;
   auto& prefs = st.prf.prefs;
   auto& blk1 = st.blk1;
-  auto& blk2 = st.blk2;
   auto& tstor = st.tstor;
-  auto& blkind = st.blkind;
   auto& key = st.key;
 
   int iend = 0;
-  RunCounts rc;
+  pipeline::RunCounts rc;
   int ierror = 0;
   int length = 0;
   bool first_input = false;  // the next run reads the first input of the file
@@ -326,7 +146,7 @@ int main(State& st) {
         key.fill(0);
         readhl(st, st.des.ident, iend);
         if (iend == 1) {
-          MYDATEANDTIME(st);
+          pipeline::MYDATEANDTIME(st);
           if (io.nout == kOutputUnit) {
             textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)",
                           {st.the_date, st.the_time});
@@ -336,24 +156,7 @@ int main(State& st) {
           break;
         }
 
-        st.prf.all = 0;
-        blkind.indcrv = 0;
-        blkind.overl = 0;
-        blk1.kat(2) = 0;
-        rc.mn = 1;
-        rc.ms = 1;
-        for (int i = 1; i <= 3; ++i) {
-          blk2.emn(i) = 0;
-          blk2.ems(i) = 0;
-        }
-        st.errs.rderr = 0;
-        // Decimals of this input's values only; the first value of an old
-        // continuous file (read next) counts too.
-        for (int i = 1; i <= 5; ++i) st.deciml.maxdec(i) = 0;
-        tstor.itests = 1;
-        tstor.tindx(1) = 1;
-        tstor.tindx(2) = 1;
-        blk1.kat(1) = category_number(st, 7);
+        pipeline::start_run(st, rc);
 
         if (io.nin == kKeyboard) {
           textio::write(st, kScreen, kBanner, {});
@@ -421,7 +224,7 @@ int main(State& st) {
             break;
           }
           if (prefs(6) == 'M') {
-            const int status = read_first_total(st);
+            const int status = pipeline::read_first_total(st);
             if (status == 1) {
               next = Label::A;
               break;
@@ -435,7 +238,7 @@ int main(State& st) {
           }
         }
 
-        read_case_lists(st, rc);
+        pipeline::read_case_lists(st, rc);
         next = Label::D;
         break;
       }
@@ -452,23 +255,23 @@ int main(State& st) {
 
       // ---- Categorisation of the pair -----------------------------------------
       case Label::D: {
-        categorize_pair(st);
+        pipeline::categorize_pair(st);
         next = Label::E;
         break;
       }
 
       // ---- Echo, test choice, areas, analysis ---------------------------------
       case Label::E: {
-        MYDATEANDTIME(st);
+        pipeline::MYDATEANDTIME(st);
         input::echo_input(st);
 
         if (tstor.itests == 2 && blk1.tcode == 0) readt(st);
 
-        pair_and_areas(st, rc);
+        pipeline::pair_and_areas(st, rc);
 
-        estimation::bvest2(st);
+        pipeline::fit_and_report(st);
 
-        if (next_pair(st, rc)) {
+        if (pipeline::next_pair(st, rc)) {
           next = Label::D;
           break;
         }

@@ -134,6 +134,13 @@ struct Errs {
 };
 
 struct State {
+  State() = default;
+  // A state whose case arrays set aside room for `room` cases a group at
+  // first instead of 10000 (they grow as cases are stored): an analysis of a
+  // small study held in memory then costs no more than its data.
+  explicit State(int room)
+      : actn(room), actsn(room), prep{{}, {}, Xind{CaseArray<int, 2>(room)}, {}}, cases{{}, CaseArray<int, 2>(room)} {}
+
   Blk1 blk1;
   Blk2 blk2;
   Blk7 blk7;

@@ -126,7 +126,7 @@ TEST(Mydateandtime, FormsTheDateAndTimeTexts) {
     State st;
     textio::FixedClock clock(c.year, c.month, c.day, c.hour, c.minute, c.second);
     st.sys.clock = &clock;
-    MYDATEANDTIME(st);
+    pipeline::MYDATEANDTIME(st);
     EXPECT_EQ(st.the_date.str(), c.date);
     EXPECT_EQ(st.the_time.str(), c.time);
   }

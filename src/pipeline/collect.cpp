@@ -9,12 +9,14 @@
 #include <sstream>
 
 #include "numeric/normal.hpp"
+#include "pipeline/collect.hpp"
 #include "prep/prep.hpp"
 #include "report/report.hpp"
-#include "results/results.hpp"
 #include "textio/format.hpp"
 
-namespace talven::results {
+namespace talven::pipeline {
+
+using namespace results;
 
 namespace {
 
@@ -135,7 +137,10 @@ std::string one_line(const char* layout, const textio::Values& values) {
   return out;
 }
 
-Analysis collect(const State& st, RunEnd end) {
+namespace {
+
+// The record without its notices.
+Analysis record_of(const State& st, RunEnd end) {
   Analysis an;
   const int nc = std::min(st.tstor.itests, 2);
   an.datasets = {st.tstor.tindx(1), st.tstor.tindx(nc)};
@@ -191,6 +196,12 @@ Analysis collect(const State& st, RunEnd end) {
   return an;
 }
 
-Analysis run_analysis(State& st) { return collect(st, estimation::bvest2(st)); }
+}  // namespace
 
-}  // namespace talven::results
+Analysis collect(const State& st, RunEnd end) {
+  Analysis an = record_of(st, end);
+  for (const std::string& m : an.messages) an.notices.push_back({NoticeKind::Error, 0, m});
+  return an;
+}
+
+}  // namespace talven::pipeline

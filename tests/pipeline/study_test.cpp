@@ -1,0 +1,435 @@
+// The in-memory engine against the file route.
+//
+// Each case is an input file (a shipped example or a random data set of the
+// sweep's generator) and its choices.  The file route is `talven analyze`
+// with the JSON results on standard output.  The in-memory route reads the
+// same file with a small reader of this test's own (the current form's
+// lists and matrices, and the old form's two continuous conditions) into a
+// Study, and analyses it with analyze_study.  The two results records, as
+// JSON at full precision, must be identical but for the input file's name
+// and the notices (which name the file's lines).
+//
+// Then: two threads analysing at once give the records of two sequential
+// runs, and bad studies are refused with an error notice that says why.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../sweep/generator.hpp"
+#include "cli/cli.hpp"
+#include "pipeline/study.hpp"
+#include "results/writers.hpp"
+#include "textio/string_console.hpp"
+
+namespace talven::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kExamples = fs::path(TALVEN_SOURCE_DIR) / "examples";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : line + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return out;
+}
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::optional<int> test_code(const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  switch (word[0]) {
+    case 'b': case 'B': return 1;
+    case 'a': case 'A': return 2;
+    case 't': case 'T': return 3;
+  }
+  return std::nullopt;
+}
+
+// A case-list group of n conditions: lines of values ('#' none) up to '*'.
+size_t read_lists(const std::vector<std::string>& lines, size_t at, Study& s, bool positive) {
+  for (; at < lines.size(); ++at) {
+    const auto w = words_of(lines[at]);
+    if (w.empty()) continue;
+    if (w[0] == "*") return at + 1;
+    for (size_t k = 0; k < s.conditions.size(); ++k) {
+      auto& list = positive ? s.conditions[k].positive : s.conditions[k].negative;
+      list.push_back(w.at(k) == "#" ? kNoValue : std::stod(w.at(k)));
+    }
+  }
+  return at;
+}
+
+// A study read from the text of an input file, and the test its test line
+// names.
+struct FileStudy {
+  Study study;
+  std::optional<int> test;
+};
+
+FileStudy study_of(const std::string& text) {
+  const auto lines = lines_of(text);
+  FileStudy fs;
+  Study& s = fs.study;
+  s.title = trim(lines.at(0));
+  size_t at = 0;
+  if (trim(lines.at(1)) != "VEN") {
+    // Old form: two continuous conditions, each a title and a type line.
+    for (int k = 0; k < 2; ++k) {
+      StudyCondition c;
+      c.description = trim(lines.at(2 * k));
+      c.type = DataType::Continuous;
+      c.direction = trim(lines.at(2 * k + 1)) == "S" ? Direction::Low : Direction::High;
+      s.conditions.push_back(c);
+    }
+    at = read_lists(lines, 4, s, false);
+    at = read_lists(lines, at, s, true);
+  } else {
+    // Current form: the descriptions, the preference words, the data.
+    const std::string& d = lines.at(2);
+    for (size_t q = d.find('"'); q != std::string::npos; q = d.find('"', d.find('"', q + 1) + 1)) {
+      StudyCondition c;
+      c.description = d.substr(q + 1, d.find('"', q + 1) - q - 1);
+      s.conditions.push_back(c);
+    }
+    const auto prefs = words_of(lines.at(3));
+    bool matrix = false;
+    for (size_t k = 0; k < s.conditions.size(); ++k) {
+      const std::string& p = prefs.at(k);
+      s.conditions[k].type = p[0] == 'D' ? DataType::Rating : DataType::Continuous;
+      s.conditions[k].direction = (p[1] == '1' || p[1] == 'S') ? Direction::Low : Direction::High;
+      matrix = p[2] == 'M';
+    }
+    at = 4;
+    if (matrix) {
+      for (StudyCondition& c : s.conditions) {
+        for (auto* counts : {&c.negative_counts, &c.positive_counts}) {
+          at += 1;  // the total
+          for (const auto& w : words_of(lines.at(at))) counts->push_back(std::stod(w));
+          at += 1;
+        }
+      }
+    } else {
+      at = read_lists(lines, at, s, false);
+      at = read_lists(lines, at, s, true);
+    }
+  }
+  for (; at < lines.size(); ++at) {
+    const auto w = words_of(lines[at]);
+    if (!w.empty()) {
+      fs.test = test_code(w[0]);
+      break;
+    }
+  }
+  return fs;
+}
+
+// The JSON record without what only the file route can know.
+json comparable(json j) {
+  j.erase("input");
+  j.erase("notices");
+  for (auto& an : j["analyses"]) an.erase("notices");
+  return j;
+}
+
+struct Case {
+  std::string name;
+  std::string text;
+  Choices choices;
+};
+
+// The file route: talven analyze with the choices as options.
+json by_file(const Case& c) {
+  const fs::path dir = fs::temp_directory_path() / ("talven_pipeline_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / (c.name + ".roc");
+  std::ofstream(file, std::ios::binary) << c.text;
+  std::vector<std::string> args{"talven", "analyze", file.string(), "--json", "-"};
+  const Choices& ch = c.choices;
+  if (ch.all_pairs) {
+    args.push_back("--all");
+  } else {
+    args.insert(args.end(), {"--datasets", std::to_string(ch.conditions[0]) + "," + std::to_string(ch.conditions[1])});
+  }
+  static const char* const kTests[] = {"", "bivariate", "area", "tpf"};
+  if (ch.test) args.insert(args.end(), {"--test", kTests[*ch.test]});
+  if (ch.fpf) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", *ch.fpf);
+    args.insert(args.end(), {"--fpf", buf});
+  }
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  cli::run(int(argv.size()), argv.data(), out, err, clock);
+  fs::remove(file);
+  return json::parse(out.str());
+}
+
+json in_memory(const Study& s, const Choices& ch) { return json::parse(results::to_json(analyze_study(s, ch))); }
+
+void check_same(const Case& c, int& analyses, int& ok) {
+  SCOPED_TRACE(c.name);
+  const FileStudy fs = study_of(c.text);
+  Choices ch = c.choices;
+  if (!ch.test && fs.test && fs.study.conditions.size() > 1) ch.test = fs.test;
+  const json file = comparable(by_file(c));
+  const json memory = comparable(in_memory(fs.study, ch));
+  ASSERT_FALSE(file["analyses"].empty());
+  EXPECT_EQ(file, memory) << "file:\n" << file.dump(1) << "\nmemory:\n" << memory.dump(1);
+  for (const auto& an : file["analyses"]) {
+    ++analyses;
+    ok += an["status"] == "ok";
+  }
+}
+
+Choices pair_of(int i, int j, std::optional<int> test = std::nullopt, std::optional<double> fpf = std::nullopt) {
+  Choices ch;
+  ch.conditions = {i, j};
+  ch.test = test;
+  ch.fpf = fpf;
+  return ch;
+}
+
+Choices all_pairs(std::optional<int> test = std::nullopt) {
+  Choices ch;
+  ch.all_pairs = true;
+  ch.test = test;
+  return ch;
+}
+
+TEST(InMemory, EveryShippedExampleGivesTheFileRoutesRecords) {
+  const std::vector<std::pair<std::string, Choices>> cases = {
+      {"rating_one_test", pair_of(1, 1)},
+      {"paired_ratings", pair_of(1, 2, 1)},
+      {"paired_ratings", pair_of(1, 2, 2)},
+      {"paired_ratings", pair_of(1, 2, 3, 0.5)},
+      {"paired_ratings", pair_of(2, 2)},
+      {"paired_continuous", pair_of(1, 2)},
+      {"partially_paired", pair_of(1, 2, 3, 0.1)},
+      {"three_tests", all_pairs(2)},
+      {"three_tests", pair_of(2, 3, 1)},
+      {"three_tests", pair_of(3, 1)},
+      {"old_form", pair_of(1, 2, 1)},
+  };
+  int analyses = 0, ok = 0;
+  for (const auto& [name, ch] : cases) check_same({name, read_file(kExamples / (name + ".roc")), ch}, analyses, ok);
+  EXPECT_EQ(analyses, 13);
+  EXPECT_EQ(ok, 13);
+}
+
+TEST(InMemory, RandomDataSetsGiveTheFileRoutesRecords) {
+  sweep::Rng rng(20261216);
+  int analyses = 0, ok = 0;
+  for (int index = 1; index <= 40; ++index) {
+    sweep::Plan p = sweep::draw_plan(rng, index);
+    p.nneg = std::min(p.nneg, 300);
+    p.npos = std::min(p.npos, 300);
+    const sweep::Session s = sweep::write_session(rng, p);
+    Choices ch = p.design == sweep::Design::AllPairs ? all_pairs() : pair_of(1, p.nsets);
+    if (p.nsets > 1 && p.test == "tpf") {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2f", p.fpf);
+      ch.fpf = std::stod(buf);
+    }
+    check_same({"random_" + std::to_string(index), s.file, ch}, analyses, ok);
+  }
+  EXPECT_GE(analyses, 40);
+  EXPECT_GE(ok, 25);
+}
+
+// Two analyses at once on separate threads give the records and reports of
+// the same analyses run one after the other.
+TEST(InMemory, TwoThreadsAtOnceGiveTheSequentialRecords) {
+  struct Job {
+    Study study;
+    Choices choices;
+    std::string json, report;
+  };
+  std::vector<Job> jobs(2);
+  jobs[0].study = study_of(read_file(kExamples / "three_tests.roc")).study;
+  jobs[0].choices = all_pairs(1);
+  jobs[1].study = study_of(read_file(kExamples / "partially_paired.roc")).study;
+  jobs[1].choices = pair_of(1, 2, 3, 0.25);
+  auto run = [](const Job& j, std::string& json_text, std::string& report) {
+    textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+    Choices ch = j.choices;
+    ch.clock = &clock;
+    json_text = results::to_json(analyze_study(j.study, ch, &report));
+  };
+  for (Job& j : jobs) run(j, j.json, j.report);
+  ASSERT_NE(jobs[0].report.find("Date - 05-Dec-06"), std::string::npos);
+
+  constexpr int kRounds = 4;
+  std::vector<std::vector<std::pair<std::string, std::string>>> seen(2);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        std::pair<std::string, std::string> got;
+        run(jobs[t], got.first, got.second);
+        seen[t].push_back(got);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < 2; ++t) {
+    ASSERT_EQ(seen[t].size(), size_t(kRounds));
+    for (const auto& [j, r] : seen[t]) {
+      EXPECT_EQ(j, jobs[t].json) << "thread " << t;
+      EXPECT_EQ(r, jobs[t].report) << "thread " << t;
+    }
+  }
+}
+
+// The report is written only when a text is given for it, in the detail
+// chosen, and asking for it changes no figure of the record.
+TEST(InMemory, ReportOnlyWhenAskedFor) {
+  const Study s = study_of(read_file(kExamples / "paired_continuous.roc")).study;
+  std::string report;
+  Choices ch = pair_of(1, 2, 2);
+  const results::Results with = analyze_study(s, ch, &report);
+  EXPECT_NE(report.find("Az"), std::string::npos);
+  Choices concise = ch;
+  concise.concise = true;
+  std::string shorter;
+  analyze_study(s, concise, &shorter);
+  EXPECT_LT(shorter.size(), report.size());
+  EXPECT_EQ(results::to_json(with), results::to_json(analyze_study(s, ch)));
+}
+
+// A study that cannot be analysed as chosen: one failed analysis whose error
+// notice says what is wrong.
+TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
+  auto lists = [](DataType t, std::vector<double> neg, std::vector<double> pos) {
+    StudyCondition c;
+    c.description = "c";
+    c.type = t;
+    c.negative = std::move(neg);
+    c.positive = std::move(pos);
+    return c;
+  };
+  auto counts = [](std::vector<double> neg, std::vector<double> pos) {
+    StudyCondition c;
+    c.description = "m";
+    c.type = DataType::Rating;
+    c.negative_counts = std::move(neg);
+    c.positive_counts = std::move(pos);
+    return c;
+  };
+  const StudyCondition good = lists(DataType::Continuous, {1, 2, 3, 4}, {3, 4, 5, 6});
+  const StudyCondition good_counts = counts({5, 4, 3}, {1, 2, 6});
+  struct Bad {
+    const char* what;
+    std::vector<StudyCondition> conditions;
+    Choices choices;
+    const char* says;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Bad cases[] = {
+      {"no conditions", {}, pair_of(1, 1), "1 to 5 conditions"},
+      {"six conditions", std::vector<StudyCondition>(6, good), pair_of(1, 2), "1 to 5 conditions"},
+      {"a condition it lacks", {good, good}, pair_of(1, 3), "condition 3 is chosen"},
+      {"all pairs of one", {good}, all_pairs(), "all pairs needs two"},
+      {"infinite value", {lists(DataType::Continuous, {1, inf}, {2, 3})}, pair_of(1, 1), "not a finite number"},
+      {"counts and values", {[&] { auto c = good_counts; c.negative = {1}; return c; }()}, pair_of(1, 1),
+       "both case values and category counts"},
+      {"counts of a continuous scale", {[&] { auto c = good_counts; c.type = DataType::Continuous; return c; }()},
+       pair_of(1, 1), "must be rating"},
+      {"counts of unequal length", {counts({1, 2, 3}, {1, 2, 3, 4})}, pair_of(1, 1), "one per category"},
+      {"two categories", {counts({1, 2}, {2, 1})}, pair_of(1, 1), "3 to 20"},
+      {"a fractional count", {counts({1, 2.5, 3}, {2, 1, 1})}, pair_of(1, 1), "whole number"},
+      {"a negative count", {counts({1, -2, 3}, {2, 1, 1})}, pair_of(1, 1), "whole number"},
+      {"pair in two forms", {good, good_counts}, pair_of(1, 2), "in one form"},
+      {"all pairs with counts", {good, good, good_counts}, all_pairs(), "case values only"},
+      {"test code", {good, good}, pair_of(1, 2, 4), "the test is 1"},
+      {"TPF without FPF", {good, good}, pair_of(1, 2, 3), "needs its false-positive fraction"},
+      {"TPF with FPF 1", {good, good}, pair_of(1, 2, 3, 1.0), "needs its false-positive fraction"},
+  };
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.what);
+    Study s;
+    s.title = "bad";
+    s.conditions = b.conditions;
+    std::string report = "left over";
+    const results::Results r = analyze_study(s, b.choices, &report);
+    ASSERT_EQ(r.analyses.size(), 1u);
+    const results::Analysis& an = r.analyses[0];
+    EXPECT_EQ(an.status, results::Status::Failed);
+    ASSERT_EQ(an.notices.size(), 1u);
+    EXPECT_EQ(an.notices[0].kind, results::NoticeKind::Error);
+    EXPECT_NE(an.notices[0].text.find(b.says), std::string::npos) << an.notices[0].text;
+    EXPECT_EQ(an.messages, std::vector<std::string>{an.notices[0].text});
+    EXPECT_TRUE(report.empty());
+  }
+}
+
+// Category counts of two conditions: analysed as two independent (unpaired)
+// conditions, named by the study's own condition numbers.
+TEST(InMemory, CountsOfAChosenPairKeepTheirConditionNumbers) {
+  Study s;
+  s.title = "Counts";
+  for (int k = 0; k < 3; ++k) {
+    StudyCondition c;
+    c.description = "M" + std::to_string(k + 1);
+    c.type = DataType::Rating;
+    c.negative_counts = {30, 19, 8, 5, 2};
+    c.positive_counts = {3, 6, 9, double(14 + 2 * k), 25};
+    s.conditions.push_back(c);
+  }
+  const results::Results r = analyze_study(s, pair_of(3, 2));
+  ASSERT_EQ(r.analyses.size(), 1u);
+  const results::Analysis& an = r.analyses[0];
+  EXPECT_EQ(an.datasets, (std::array<int, 2>{3, 2}));
+  EXPECT_EQ(an.descriptions, (std::vector<std::string>{"M3", "M2"}));
+  EXPECT_EQ(an.design, results::Design::Unpaired);
+  EXPECT_EQ(an.status, results::Status::Ok);
+  ASSERT_EQ(an.conditions.size(), 2u);
+  // Condition 3's own fit is the fit of condition 3 alone.
+  const results::Results alone = analyze_study(s, pair_of(3, 3));
+  ASSERT_EQ(alone.analyses.at(0).conditions.size(), 1u);
+  EXPECT_NEAR(an.conditions[0].a, alone.analyses[0].conditions[0].a, 1e-6);
+  EXPECT_NEAR(an.conditions[0].b, alone.analyses[0].conditions[0].b, 1e-6);
+}
+
+}  // namespace
+}  // namespace talven::pipeline
