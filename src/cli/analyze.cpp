@@ -176,6 +176,7 @@ class Run {
       failed.datasets = {st.tstor.tindx(1), st.tstor.tindx(2)};
       failed.status = results::Status::Failed;
       failed.messages.push_back(where + ": " + stop->message);
+      failed.notices.push_back({results::NoticeKind::Error, stop->line, stop->message});
       results_.analyses.push_back(failed);
     }
     if (status == kAllFinal) {
@@ -227,6 +228,7 @@ class Run {
     for (const auto& l : screen_.said_since(from)) {
       if (informs(l.text)) continue;
       err_ << "talven: " << o_.file << ":" << l.at << ": " << l.text << "\n";
+      results_.notices.push_back({results::NoticeKind::Warning, l.at, l.text});
     }
   }
 
@@ -441,9 +443,11 @@ class Run {
       }
       first = st.sys.in2_line;
     }
-    if (first != 0)
-      err_ << "talven: " << o_.file << ":" << first
-           << ": notice: the file holds further lines from here on; only its first input is analysed\n";
+    if (first != 0) {
+      const std::string text = "the file holds further lines from here on; only its first input is analysed";
+      err_ << "talven: " << o_.file << ":" << first << ": notice: " << text << "\n";
+      results_.notices.push_back({results::NoticeKind::Info, first, text});
+    }
   }
 
   // Writes one output file, unless it would replace the input file or a file

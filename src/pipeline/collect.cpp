@@ -6,6 +6,8 @@
 // (report::curve_grid), so that the record and the report always agree.  A
 // failed analysis keeps its failure messages in the program's own words.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <sstream>
 
 #include "numeric/normal.hpp"
@@ -191,6 +193,17 @@ Analysis record_of(const State& st, RunEnd end) {
   for (int c = 1; c <= nc; ++c) an.conditions.push_back(condition_of(st, c, fig));
   if (report::correlations_estimated(st)) {
     an.correlation = Correlation{st.blk7.r, st.blk7.rho, fig.sdr, fig.sdrho, st.blk8.rarea};
+    // The scoring keeps each correlation within +/-0.9999 (0.9999 in single
+    // precision is the smaller of its two forms): one that ends there is
+    // held by the bound, not found by the likelihood.
+    constexpr double kBound = double(0.9999f);
+    const std::pair<const char*, double> held[] = {{"Rn", st.blk7.r}, {"Rs", st.blk7.rho}};
+    for (const auto& [name, v] : held) {
+      if (std::fabs(v) < kBound) continue;
+      an.notices.push_back({NoticeKind::Warning, 0,
+                            std::string(name) + " ended held at its bound (" + (v < 0 ? "-" : "") +
+                                "0.9999): the estimates are then not a maximum of the likelihood"});
+    }
   }
   if (nc == 2) an.test = test_of(st, fig);
   return an;

@@ -43,15 +43,43 @@ const char* test_name(TestName t) {
   return "area";
 }
 
-// Numbers of one analysis; non-finite ones become null with a message.
+const char* kind_name(NoticeKind k) {
+  switch (k) {
+    case NoticeKind::Info: return "info";
+    case NoticeKind::Warning: return "warning";
+    case NoticeKind::Error: return "error";
+  }
+  return "info";
+}
+
+// A notice as {"kind", "line", "text"}; the line is null when the notice
+// concerns no line of the input.
+Json notice_json(NoticeKind kind, long line, const std::string& text) {
+  Json j;
+  j["kind"] = kind_name(kind);
+  j["line"] = line > 0 ? Json(line) : Json(nullptr);
+  j["text"] = text;
+  return j;
+}
+
+Json notices_json(const std::vector<Notice>& notices) {
+  Json list = Json::array();
+  for (const Notice& n : notices) list.push_back(notice_json(n.kind, n.line, n.text));
+  return list;
+}
+
+// Numbers of one analysis; non-finite ones become null with an error
+// notice (and its message).
 class Numbers {
  public:
-  explicit Numbers(Json& messages) : messages_(messages) {}
+  Numbers(Json& messages, Json& notices) : messages_(messages), notices_(notices) {}
 
   Json operator()(double v, const std::string& where) {
     if (std::isfinite(v)) return v;
-    messages_.push_back(where + " is not a finite number (" + (std::isnan(v) ? "NaN" : "infinite") +
-                        "): written as null");
+    const std::string text =
+        where + " is not a finite number (" + (std::isnan(v) ? "NaN" : "infinite") + "): written as null";
+    messages_.push_back(text);
+    notices_.push_back(notice_json(NoticeKind::Error, 0, text));
     return nullptr;
   }
 
@@ -67,6 +95,7 @@ class Numbers {
 
  private:
   Json& messages_;
+  Json& notices_;
 };
 
 Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
@@ -114,7 +143,8 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
 Json analysis_json(const Analysis& an) {
   Json messages = Json::array();
   for (const std::string& m : an.messages) messages.push_back(m);
-  Numbers num(messages);
+  Json notices = notices_json(an.notices);
+  Numbers num(messages, notices);
 
   Json j;
   Json sets = Json::array({an.datasets[0]});
@@ -124,6 +154,7 @@ Json analysis_json(const Analysis& an) {
   j["design"] = an.design ? Json(design_name(*an.design)) : Json(nullptr);
   j["status"] = status_name(an.status);
   j["messages"] = nullptr;  // filled last, when every number has been seen
+  j["notices"] = nullptr;
   auto group = [&](const CaseCounts& g, const std::string& at) {
     return Json{{"paired", num.count(g.paired, at + ".paired")},
                 {"only_1", num.count(g.only_1, at + ".only_1")},
@@ -160,6 +191,7 @@ Json analysis_json(const Analysis& an) {
     j["test"] = nullptr;
   }
   j["messages"] = messages;
+  j["notices"] = notices;
   return j;
 }
 
@@ -174,6 +206,7 @@ std::string to_json(const Results& results) {
   Json list = Json::array();
   for (const Analysis& an : results.analyses) list.push_back(analysis_json(an));
   doc["analyses"] = list;
+  doc["notices"] = notices_json(results.notices);
   // Texts from the input file may hold bytes that are not UTF-8: replace
   // them rather than fail.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

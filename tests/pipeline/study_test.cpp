@@ -13,6 +13,7 @@
 // runs, and bad studies are refused with an error notice that says why.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -429,6 +430,39 @@ TEST(InMemory, CountsOfAChosenPairKeepTheirConditionNumbers) {
   ASSERT_EQ(alone.analyses.at(0).conditions.size(), 1u);
   EXPECT_NEAR(an.conditions[0].a, alone.analyses[0].conditions[0].a, 1e-6);
   EXPECT_NEAR(an.conditions[0].b, alone.analyses[0].conditions[0].b, 1e-6);
+}
+
+// A paired fit whose correlation ends held at its bound of 0.9999 keeps its
+// estimates and gets a warning notice; a fit inside the bounds gets none.
+TEST(InMemory, ACorrelationHeldAtItsBoundIsAWarning) {
+  // The same ratings twice: the two conditions agree on every case, so the
+  // likelihood rises towards a correlation of 1 that the scoring may not
+  // reach.
+  Study s = study_of(read_file(kExamples / "paired_ratings.roc")).study;
+  s.conditions[1].negative = s.conditions[0].negative;
+  s.conditions[1].positive = s.conditions[0].positive;
+  const results::Results same = analyze_study(s, pair_of(1, 2, 1));
+  ASSERT_EQ(same.analyses.size(), 1u);
+  const results::Analysis& an = same.analyses[0];
+  ASSERT_EQ(an.status, results::Status::Ok);
+  ASSERT_TRUE(an.correlation);
+  int warnings = 0;
+  for (const auto& [name, v] : {std::pair<std::string, double>{"Rn", an.correlation->rn}, {"Rs", an.correlation->rs}}) {
+    const bool held = std::fabs(v) >= double(0.9999f);
+    bool said = false;
+    for (const results::Notice& n : an.notices)
+      said = said || (n.kind == results::NoticeKind::Warning && n.text.rfind(name + " ended held at its bound", 0) == 0);
+    EXPECT_EQ(said, held) << name << " = " << v;
+    warnings += said;
+  }
+  EXPECT_GE(warnings, 1);
+  EXPECT_FALSE(an.conditions.empty());
+
+  const results::Results apart = analyze_study(study_of(read_file(kExamples / "paired_ratings.roc")).study,
+                                               pair_of(1, 2, 1));
+  ASSERT_TRUE(apart.analyses.at(0).correlation);
+  EXPECT_LT(std::fabs(apart.analyses[0].correlation->rn), 0.99);
+  EXPECT_TRUE(apart.analyses[0].notices.empty());
 }
 
 }  // namespace

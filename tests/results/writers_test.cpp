@@ -67,10 +67,10 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
     return k;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(keys(j), (V{"program", "version", "input", "title", "analyses"}));
+  EXPECT_EQ(keys(j), (V{"program", "version", "input", "title", "analyses", "notices"}));
   const auto& an = j["analyses"][0];
-  EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "cases", "conditions",
-                         "correlation", "test"}));
+  EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
+                         "conditions", "correlation", "test"}));
   EXPECT_EQ(keys(an["cases"]), (V{"negative", "positive"}));
   EXPECT_EQ(keys(an["cases"]["negative"]), (V{"paired", "only_1", "only_2"}));
   EXPECT_EQ(keys(an["conditions"][0]),
@@ -105,6 +105,33 @@ TEST(Json, FullPrecisionAndNullsWithMessagesForNumbersThatAreNotFinite) {
     EXPECT_NE(messages.find(where), std::string::npos) << where << " in " << messages;
   EXPECT_EQ(an["messages"].size(), 5u);  // b and se_a of both conditions, and Rs
   EXPECT_EQ(an["descriptions"][0], "A & <B>");
+  // Each is also an error notice that concerns no line of the input.
+  ASSERT_EQ(an["notices"].size(), 5u);
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(an["notices"][k]["kind"], "error");
+    EXPECT_TRUE(an["notices"][k]["line"].is_null());
+    EXPECT_EQ(an["notices"][k]["text"], an["messages"][k]);
+  }
+}
+
+// Notices of an analysis and of the input as a whole: kind, line (null for
+// none) and text, in the order they were given.
+TEST(Json, NoticesWithTheirKindLineAndText) {
+  Results r;
+  r.input = "in.roc";
+  r.notices = {{NoticeKind::Warning, 7, "--- not enough data entered ---"}, {NoticeKind::Info, 0, "read"}};
+  Analysis an;
+  an.status = Status::NotConverged;
+  an.messages = {"no convergence"};
+  an.notices = {{NoticeKind::Info, 12, "a note"}, {NoticeKind::Error, 0, "no convergence"}};
+  r.analyses.push_back(an);
+  const json j = json::parse(to_json(r));
+  const json file = json::array({{{"kind", "warning"}, {"line", 7}, {"text", "--- not enough data entered ---"}},
+                                 {{"kind", "info"}, {"line", nullptr}, {"text", "read"}}});
+  EXPECT_EQ(j["notices"], file);
+  const json mine = json::array({{{"kind", "info"}, {"line", 12}, {"text", "a note"}},
+                                 {{"kind", "error"}, {"line", nullptr}, {"text", "no convergence"}}});
+  EXPECT_EQ(j["analyses"][0]["notices"], mine);
 }
 
 // Degenerate data: the record gives the reason in the program's words and
