@@ -1,0 +1,32 @@
+// A table analysed as an input file is: its study read, its conditions'
+// decimals kept for the report's echo, and the study handed to the engine.
+// A table may hold any number of tests; the engine takes up to five
+// conditions at once, so a table of more is analysed pair by pair, each pair
+// numbered by its columns.
+#pragma once
+
+#include <string>
+
+#include "pipeline/study.hpp"
+#include "results/results.hpp"
+#include "tables/tables.hpp"
+
+namespace talven::tables {
+
+struct TableAnalysis {
+  std::string error;         // the table cannot be used: "file:line: ..."
+  results::Results results;  // input, title, analyses, the table's notices
+  Source source;             // what the table gave
+};
+
+// The analyses of the table file `path`, as `choices` say (conditions are
+// numbered by the order of the test columns, or of the tests of a long
+// table).  The report is appended to `report_text` when it is given.
+TableAnalysis analyze_table(const std::string& path, const TableOptions& options,
+                            const pipeline::Choices& choices, std::string* report_text = nullptr);
+
+// The same for a study already read.
+TableAnalysis analyze_table_study(TableStudy study, const std::string& path,
+                                  const pipeline::Choices& choices, std::string* report_text);
+
+}  // namespace talven::tables
