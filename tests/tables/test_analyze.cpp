@@ -145,7 +145,8 @@ TEST_F(TableRecords, MoreThanFiveTestsAnalysedPairByPair) {
   EXPECT_EQ(one.results.analyses[0].datasets, (std::array<int, 2>{3, 6}));
   json a = json::parse(results::to_json(one.results))["analyses"][0];
   json b;
-  for (const json& an : json::parse(results::to_json(all.results))["analyses"])
+  const json every = json::parse(results::to_json(all.results));
+  for (const json& an : every["analyses"])
     if (an["datasets"] == json::array({3, 6})) b = an;
   EXPECT_EQ(a, b);
 }
