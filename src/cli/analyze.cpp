@@ -131,6 +131,84 @@ struct Stop {
   long line = 0;        // the input-file line it concerns, 0 for none
 };
 
+// The outputs of a command: the report, the JSON results and the plots,
+// each to its file or to standard output ('-').  What the command writes
+// ends its lines with LF alone, the report's lines included (the dialogue's
+// own files keep CR LF).
+class Writer {
+ public:
+  Writer(const Options& o, std::ostream& out, std::ostream& err) : o_(o), out_(out), err_(err) {}
+
+  bool write_all(const results::Results& results, const std::string& report, bool report_wanted) {
+    bool ok = true;
+    if (o_.json) {
+      const std::string text = results::to_json(results);
+      if (*o_.json == "-") {
+        out_ << text;
+      } else if (!write_output("the JSON results to", *o_.json, text)) {
+        ok = false;
+      }
+    }
+    if (o_.plot) {
+      const results::PlotOptions options{o_.plot_caption};
+      for (const results::Analysis& an : results.analyses) {
+        const std::string svg = results::to_svg(an, results.title, options);
+        if (*o_.plot == "-") {
+          out_ << svg;
+          continue;
+        }
+        const std::string path =
+            o_.all || o_.each ? pair_plot_path(*o_.plot, an.datasets[0], an.datasets[1]) : *o_.plot;
+        if (!write_output("the plot", path, svg)) ok = false;
+      }
+    }
+    if (report_wanted) {
+      const std::string text = unix_lines(report);
+      if (o_.report && *o_.report != "-") {
+        if (!write_output("the report file", *o_.report, text)) ok = false;
+      } else {
+        out_ << text;
+      }
+    }
+    return ok;
+  }
+
+ private:
+  static std::string unix_lines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+  }
+
+  // Writes one output file, unless it would replace the input file or a file
+  // that this command has written already (two options naming one file), or
+  // it is a folder: the input is never destroyed and no result overwrites
+  // another.
+  bool write_output(const std::string& what, const std::string& path, const std::string& text) {
+    std::string why;
+    const auto id = file_identity(path);
+    if (id && fs::is_directory(path)) {
+      why = "it is a folder";
+    } else if (id && id == file_identity(o_.file)) {
+      why = "it is the input file";
+    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
+      why = "this run has written it already";
+    } else if (write_text_file(path, text, why)) {
+      if (const auto done = file_identity(path)) written_.push_back(*done);
+      return true;
+    }
+    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
+    return false;
+  }
+
+  const Options& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::vector<std::pair<dev_t, ino_t>> written_;  // the files this command has written
+};
+
 class Run {
  public:
   Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock)
@@ -141,6 +219,18 @@ class Run {
   }
 
   int go() {
+    int status = analyses();
+    if (status == kUsageError) return status;
+    Writer writer(o_, out_, err_);
+    if (!writer.write_all(results_, report_.str(), report_wanted_)) status = kNotFinal;
+    close_files();
+    return status;
+  }
+
+  // The analyses of the input, their report kept and their results
+  // recorded, nothing written yet: kAllFinal, kNotFinal, or kUsageError
+  // (after its message).
+  int analyses() {
     State& st = *st_;
     results_.input = o_.file;
     int status = kAllFinal;
@@ -191,7 +281,23 @@ class Run {
         err_ << ": " << status_word(an.status) << ": " << text << "\n";
       }
     }
-    if (!write_outputs()) status = kNotFinal;
+    return status;
+  }
+
+  // The number of data sets the input holds (0 when it could not be read).
+  int datasets_in_file() const { return rc_.ttests; }
+
+  // Another run's analyses and report after this run's.
+  void absorb(const Run& other) {
+    results_.analyses.insert(results_.analyses.end(), other.results_.analyses.begin(), other.results_.analyses.end());
+    if (results_.title.empty()) results_.title = other.results_.title;
+    report_ << other.report_.str();
+  }
+
+  // Writes the outputs as `o` asks (the options of the whole command).
+  int finish(const Options& o, int status) {
+    Writer writer(o, out_, err_);
+    if (!writer.write_all(results_, report_.str(), report_wanted_)) status = kNotFinal;
     close_files();
     return status;
   }
@@ -245,8 +351,10 @@ class Run {
 
     // The report is kept until the run has ended: a usage error found on the
     // way (say a TPF test line without --fpf) leaves no half report behind.
-    const bool json_out = o_.json && *o_.json == "-";
-    report_wanted_ = o_.report || (!o_.quiet && !json_out);
+    // Standard output holds one output: the report goes there unless it has
+    // a file, --quiet is given, or another output is '-'.
+    const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");
+    report_wanted_ = o_.report || (!o_.quiet && !other_on_stdout);
     if (report_wanted_) {
       st.sys.out3_stream = &report_;
       st.io.nout = kOutputUnit;
@@ -450,53 +558,6 @@ class Run {
     }
   }
 
-  // Writes one output file, unless it would replace the input file or a file
-  // that this run has written already (two options naming one file), or it
-  // is a folder: the input is never destroyed and no result overwrites
-  // another.
-  bool write_output(const std::string& what, const std::string& path, const std::string& text) {
-    std::string why;
-    const auto id = file_identity(path);
-    if (id && fs::is_directory(path)) {
-      why = "it is a folder";
-    } else if (id && id == file_identity(o_.file)) {
-      why = "it is the input file";
-    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
-      why = "this run has written it already";
-    } else if (write_text_file(path, text, why)) {
-      if (const auto done = file_identity(path)) written_.push_back(*done);
-      return true;
-    }
-    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
-    return false;
-  }
-
-  bool write_outputs() {
-    bool ok = true;
-    st_->sys.out3_stream = nullptr;
-    if (o_.json) {
-      const std::string text = results::to_json(results_);
-      if (*o_.json == "-") {
-        out_ << text;
-      } else if (!write_output("the JSON results to", *o_.json, text)) {
-        ok = false;
-      }
-    }
-    if (o_.plot) {
-      for (const results::Analysis& an : results_.analyses) {
-        const std::string path =
-            o_.all ? pair_plot_path(*o_.plot, an.datasets[0], an.datasets[1]) : *o_.plot;
-        if (!write_output("the plot", path, results::to_svg(an, results_.title))) ok = false;
-      }
-    }
-    if (report_wanted_ && o_.report) {
-      if (!write_output("the report file", *o_.report, report_.str())) ok = false;
-    } else if (report_wanted_) {
-      out_ << report_.str();
-    }
-    return ok;
-  }
-
   const Options& o_;
   std::ostream& out_;
   std::ostream& err_;
@@ -508,7 +569,6 @@ class Run {
   bool report_wanted_ = false;
   long unread_ = 0;  // a line after the data that is not a test line
   bool keyboard_took_over_ = false;
-  std::vector<std::pair<dev_t, ino_t>> written_;  // the files this run has written
 };
 
 }  // namespace
@@ -518,12 +578,45 @@ std::string pair_plot_path(const std::string& plot, int i, int j) {
   const std::string ext = ".svg";
   if (stem.size() >= ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
     stem.resize(stem.size() - ext.size());
-  return stem + "_" + std::to_string(i) + "_" + std::to_string(j) + ext;
+  return stem + "_" + std::to_string(i) + (i == j ? "" : "_" + std::to_string(j)) + ext;
 }
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
-  Run run(o, out, err, clock);
-  return run.go();
+  if (!o.each) {
+    Run run(o, out, err, clock);
+    return run.go();
+  }
+  // --each: every data set alone, in turn, then (with --all) every pair; one
+  // report, one JSON document, a plot per analysis.
+  Options single = o;
+  single.all = false;
+  single.each = false;
+  single.test.reset();
+  single.fpf.reset();
+  single.datasets = std::make_pair(1, 1);
+  Run first(single, out, err, clock);
+  int status = first.analyses();
+  if (status == kUsageError) return status;
+  auto worse = [](int a, int b) { return std::max(a, b); };
+  const int n = first.datasets_in_file();
+  for (int i = 2; i <= n; ++i) {
+    single.datasets = std::make_pair(i, i);
+    Run run(single, out, err, clock);
+    const int s = run.analyses();
+    if (s == kUsageError) return s;
+    status = worse(status, s);
+    first.absorb(run);
+  }
+  if (o.all && n > 0) {
+    Options pairs = o;
+    pairs.each = false;
+    Run run(pairs, out, err, clock);
+    const int s = run.analyses();
+    if (s == kUsageError) return s;
+    status = worse(status, s);
+    first.absorb(run);
+  }
+  return first.finish(o, status);
 }
 
 }  // namespace talven::cli

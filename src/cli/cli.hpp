@@ -22,12 +22,14 @@ struct Options {
   std::string file;
   std::optional<std::pair<int, int>> datasets;  // N,M; N alone is N,N
   bool all = false;
+  bool each = false;                            // each data set alone too (before the pairs of --all)
   std::optional<int> test;                      // 1 bivariate, 2 area, 3 TPF (the program's codes)
   std::optional<double> fpf;
-  std::optional<std::string> report;            // the report file
+  std::optional<std::string> report;            // the report file; "-": standard output
   bool concise = false;
   std::optional<std::string> json;              // "-": standard output
-  std::optional<std::string> plot;
+  std::optional<std::string> plot;              // "-": standard output
+  bool plot_caption = false;                    // design, cases and test as the plot's subtitle
   bool quiet = false;
 };
 

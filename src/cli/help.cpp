@@ -130,7 +130,8 @@ std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) con
     return "Usage: " + command_usage(app, program) + "\n";
   }
   const std::string lead = "Usage: ";
-  std::string out = lead + name + "\n";
+  std::string out = lead + name;
+  out += std::string(kOptionColumn > out.size() ? kOptionColumn - out.size() : 1, ' ') + "(the dialogue)\n";
   for (const CLI::App* sub : app->get_subcommands({}))
     if (!sub->get_name().empty()) out += std::string(lead.size(), ' ') + command_usage(sub, name) + "\n";
   return out;

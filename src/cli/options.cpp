@@ -2,12 +2,17 @@
 //
 // talven                  the dialogue (main() does not come here)
 // talven --help | --version
-// talven analyze FILE [--datasets N[,M] | --all] [--test bivariate|area|tpf]
-//        [--fpf X] [--report PATH] [--concise] [--json PATH] [--plot PATH] [--quiet]
+// talven analyze FILE [--datasets N[,M] | --all] [--each] [--test NAME] [--fpf X]
+//        [--report PATH] [--concise] [--json PATH] [--plot PATH] [--plot-caption]
+//        [--quiet]                (analyse is the same command)
+//
+// PATH '-' is standard output, which takes one output.  An unknown command
+// or option is named, with the nearest known name when one is near.
 //
 // A usage error (an unknown option, a malformed value, options that exclude
 // each other) ends the program with status 2 and a message on standard error.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "cli/help.hpp"
 #include "results/results.hpp"
 #include "session/session.hpp"
 
@@ -50,21 +56,39 @@ bool parse_fpf(const std::string& s, double& v) {
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock) {
   CLI::App app{
-      "TALVEN: maximum-likelihood estimation of binormal ROC curves from rating or continuous test\n"
-      "results, and the comparison of two conditions (paired, partially paired or unpaired).\n"
-      "Started without arguments, talven runs its interactive dialogue.",
+      "TALVEN: maximum-likelihood estimation of binormal ROC curves from rating or continuous test results, "
+      "and the comparison of two conditions (paired, partially paired or unpaired). Started without "
+      "arguments, talven runs its interactive dialogue.",
       "talven"};
+  // Every command's help is kept within 80 columns, its options named with
+  // what they take.  (Commands inherit the formatter when they are added.)
+  auto help = std::make_shared<HelpFormatter>();
+  help->label("Subcommands", "Commands");
+  help->label("Positionals", "Arguments");
+  app.formatter(help);
+  app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(results::kProgram) + " " + results::kVersion,
                        "Print the version and exit");
   app.require_subcommand(1);
+  const std::string examples =
+      "The form of an input file: README.md, section \"Input files\".\n\n"
+      "Examples:\n"
+      "  talven analyze examples/paired_ratings.roc --test bivariate --plot roc.svg\n"
+      "  talven analyze examples/three_tests.roc --all --each --quiet --json -";
+  app.footer("Run 'talven COMMAND --help' for the options of a command.\n\n" + examples);
 
   Options o;
   std::string datasets, test, fpf;
   CLI::App* an = app.add_subcommand("analyze", "Analyse an input file without the dialogue");
+  an->alias("analyse");
+  an->group("Commands");
+  // Unknown names are answered with the nearest known one (below).
+  an->allow_extras();
   an->add_option("FILE", o.file, "The input file (.roc), current or old form")->required();
   CLI::Option* ds = an->add_option("--datasets", datasets,
                                    "Data set N alone, or the pair N,M (default: 1,2 when the file holds two or "
                                    "more data sets, else 1)")
+                        ->type_name("N[,M]")
                         ->check([](const std::string& s) {
                           std::pair<int, int> p;
                           return parse_datasets(s, p) ? std::string()
@@ -74,27 +98,68 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       an->add_flag("--all", o.all, "Every pair of data sets in turn: (1,2), (1,3), ..., (n-1,n)");
   ds->excludes(all);
   all->excludes(ds);
+  CLI::Option* each = an->add_flag(
+      "--each", o.each,
+      "Each data set's own single-condition fit, one Az per test (with --all, before the pairs)");
+  each->excludes(ds);
+  ds->excludes(each);
   an->add_option("--test", test,
                  "The test of two conditions (default: the file's test line, else area)")
-      ->check(CLI::IsMember({"bivariate", "area", "tpf"}));
-  an->add_option("--fpf", fpf, "The false-positive fraction of the TPF test, 0 < X < 1")
+      ->type_name("bivariate|area|tpf")
+      ->check([](const std::string& s) {
+        return s == "bivariate" || s == "area" || s == "tpf" ? std::string()
+                                                               : std::string("must be bivariate, area or tpf");
+      });
+  an->add_option("--fpf", fpf, "The false-positive fraction X of the TPF test, strictly between 0 and 1")
+      ->type_name("X")
       ->check([](const std::string& s) {
         double v = 0;
         return parse_fpf(s, v) ? std::string() : std::string("must be a number between 0 and 1 (exclusive)");
       });
   std::string report, json, plot;
   CLI::Option* report_opt =
-      an->add_option("--report", report, "Write the text report to PATH (default: standard output)");
+      an->add_option("--report", report,
+                     "Write the text report to PATH ('-' for standard output, the default unless another "
+                     "output is '-' or --quiet is given)")
+          ->type_name("PATH");
   an->add_flag("--concise", o.concise, "The concise report (no input echo and no matrices)");
-  CLI::Option* json_opt = an->add_option(
-      "--json", json, "Write the JSON results to PATH ('-' for standard output, in place of the report)");
+  CLI::Option* json_opt =
+      an->add_option("--json", json, "Write the JSON results to PATH ('-' for standard output)")->type_name("PATH");
   CLI::Option* plot_opt = an->add_option("--plot", plot,
-                                         "Write the ROC plot (SVG) to PATH; with --all one plot per pair, "
-                                         "named PATH without '.svg' followed by _N_M.svg");
+                                         "Write the ROC plot (SVG) to PATH ('-' for standard output); with --all "
+                                         "or --each one plot per analysis: roc.svg gives roc_1_2.svg, roc_1.svg, ...")
+                              ->type_name("PATH");
+  an->add_flag("--plot-caption", o.plot_caption,
+               "A subtitle on the plot: the design, the case counts and the test's result");
   an->add_flag("--quiet", o.quiet, "No report on standard output");
   an->footer(
-      "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no\n"
-      "convergence, an input error), with a message on standard error; 2 a usage error.");
+      "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
+      "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
+      "convergence, an input error), with a message on standard error; 2 a usage error.\n\n" +
+      examples);
+
+  // A command name that is not one: the nearest one is suggested.  (The
+  // option of the program itself are --help and --version.)
+  if (argc >= 2) {
+    const std::string first = argv[1];
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+      commands.push_back(sub->get_name());
+      for (const std::string& a : sub->get_aliases()) commands.push_back(a);
+    }
+    const bool known = std::find(commands.begin(), commands.end(), first) != commands.end();
+    const std::vector<std::string> own{"--help", "-h", "--version"};
+    if (!first.empty() && first[0] != '-' && !known) {
+      err << "talven: " << unknown_message("command", first, commands) << "\n"
+          << "Run 'talven --help' for the commands.\n";
+      return kUsageError;
+    }
+    if (!first.empty() && first[0] == '-' && std::find(own.begin(), own.end(), first) == own.end()) {
+      err << "talven: " << unknown_message("option", first, own) << "\n"
+          << "Run 'talven --help' for the commands and their options.\n";
+      return kUsageError;
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -102,6 +167,25 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
     err << "talven: " << e.what() << "\n"
         << "Run 'talven --help' or 'talven analyze --help' for the options.\n";
+    return kUsageError;
+  }
+  // The first unknown option, else the first argument too many.
+  if (!an->remaining().empty()) {
+    std::vector<std::string> extras = an->remaining();
+    const auto option = std::find_if(extras.begin(), extras.end(),
+                                     [](const std::string& x) { return x.size() > 1 && x[0] == '-'; });
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : an->get_options())
+      if (opt->nonpositional())
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    if (option != extras.end()) {
+      std::string name = *option;
+      if (const size_t eq = name.find('='); eq != std::string::npos) name.resize(eq);
+      err << "talven analyze: " << unknown_message("option", name, names) << "\n";
+    } else {
+      err << "talven analyze: unexpected argument '" << extras.front() << "'; the command takes one FILE\n";
+    }
+    err << "Run 'talven analyze --help' for the options.\n";
     return kUsageError;
   }
 
@@ -121,6 +205,26 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   }
   if (o.test && o.datasets && o.datasets->first == o.datasets->second) {
     err << "talven analyze: --test compares two data sets; --datasets names one\n";
+    return kUsageError;
+  }
+  // Standard output takes one output.
+  std::vector<std::string> on_stdout;
+  if (o.report && *o.report == "-") on_stdout.push_back("--report -");
+  if (o.json && *o.json == "-") on_stdout.push_back("--json -");
+  if (o.plot && *o.plot == "-") on_stdout.push_back("--plot -");
+  if (on_stdout.size() > 1) {
+    err << "talven analyze: " << on_stdout[0] << " and " << on_stdout[1]
+        << " would both write to standard output; give one of them a file\n";
+    return kUsageError;
+  }
+  if (o.plot && *o.plot == "-" && (o.all || o.each)) {
+    err << "talven analyze: --plot - with " << (o.all ? "--all" : "--each")
+        << " would write several plots to standard output; give a file name (roc.svg gives roc_1_2.svg, ...)\n";
+    return kUsageError;
+  }
+  if ((o.test || o.fpf) && o.each && !o.all) {
+    err << "talven analyze: " << (o.test ? "--test" : "--fpf")
+        << " compares two data sets; --each without --all analyses each data set alone\n";
     return kUsageError;
   }
   if (o.fpf && o.test && *o.test != 3) {

@@ -4,7 +4,9 @@
 // Each case runs the dialogue with scripted answers (output file "report",
 // full detail) and `talven analyze` with the equivalent options (--report,
 // --json), both with the same fixed clock, in a fresh folder.  Then:
-//   - the two reports are the same text, byte for byte;
+//   - the two reports are the same text, byte for byte, but for the line
+//     ends: the dialogue's file ends its lines with CR LF, what the command
+//     line writes with LF alone;
 //   - for every analysis, the JSON agrees with the report to the report's
 //     decimals: a, b, Az, their standard errors and intervals, Corr(a,b), the
 //     Wilcoxon area, the bounds z(k), Rn, Rs, their standard errors, the
@@ -297,7 +299,13 @@ void check_both_ways(const Case& c, Tally& tally) {
   SCOPED_TRACE(c.name);
   const BothWays b = run_both(c);
   ASSERT_FALSE(b.dialogue_report.empty());
-  EXPECT_EQ(b.cli_report, b.dialogue_report);
+  EXPECT_EQ(b.cli_report.find('\r'), std::string::npos);
+  std::string dialogue_lf;
+  for (size_t i = 0; i < b.dialogue_report.size(); ++i)
+    if (!(b.dialogue_report[i] == '\r' && i + 1 < b.dialogue_report.size() && b.dialogue_report[i + 1] == '\n'))
+      dialogue_lf += b.dialogue_report[i];
+  EXPECT_NE(dialogue_lf.size(), b.dialogue_report.size());  // the dialogue keeps its CR LF
+  EXPECT_EQ(b.cli_report, dialogue_lf);
   const auto secs = sections(b.dialogue_report);
   const json& analyses = b.results["analyses"];
   ASSERT_EQ(secs.size(), analyses.size()) << b.err;

@@ -63,7 +63,7 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndSayWhy) {
   };
   const Row rows[] = {
       {{"analyze"}, "FILE is required"},
-      {{"frobnicate"}, "subcommand"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"analyze", "two.roc", "--bogus"}, "--bogus"},
       {{"analyze", "two.roc", "--datasets", "7"}, "--datasets"},
       {{"analyze", "two.roc", "--datasets", "1;2"}, "--datasets"},
