@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "mrmc/binormal.hpp"
+
 
 namespace talven::mrmc {
 
@@ -62,8 +64,7 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
   if (options.fom == Fom::Empirical) {
     run.estimates = empirical_estimates(s, options.resampling);
   } else {
-    run.error = "--fom binormal is not available yet: use --fom empirical";
-    return run;
+    run.estimates = general_estimates(s, options.resampling, binormal_fom(data_type(s)));
   }
   const auto& e = run.estimates;
   const bool boot = options.resampling.method == CovMethod::Bootstrap;
