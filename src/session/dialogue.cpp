@@ -18,6 +18,7 @@
 
 #include "session/file_chooser.hpp"
 #include "textio/answers.hpp"
+#include "textio/digits.hpp"
 #include "textio/files.hpp"
 #include "textio/format.hpp"
 
@@ -39,8 +40,9 @@ std::string trimmed_path(const Str<260>& s) { return s.trimmed(); }
 
 // A number of categories as the two characters of the preference group.
 void set_category_digits(Vec<char, 5>& group, int n) {
-  group(4) = char('0' + n / 10);
-  group(5) = char('0' + n % 10);
+  const std::string digits = textio::two_digits(n);
+  group(4) = digits[0];
+  group(5) = digits[1];
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "input/input_util.hpp"
 #include "session/dialogue.hpp"
 #include "textio/answers.hpp"
+#include "textio/digits.hpp"
 #include "textio/format.hpp"
 
 namespace talven::session {
@@ -47,8 +48,6 @@ bool ask_new_file(State& st) {
   if (answer[0] != 'Y' && answer[0] != 'y') return false;
   return answer.find_first_not_of(' ', 1) == std::string::npos;
 }
-
-int category_digits(char a, char b) { return 10 * (a - '0') + (b - '0'); }
 
 // The most categories a condition can hold: the category slots of the rating
 // matrices and the cutoff slots of the estimates allow 20 per condition.
@@ -415,7 +414,7 @@ void readcmd(State& st) {
     const int ntyped = std::min(st.tstor.itests, 2);
     for (int c = 1; c <= ntyped; ++c)
       for (int k = 1; k <= 5; ++k) prefs(5 * c - 2 + k) = st.prf.words(k, c);
-    b1.kat(1) = category_digits(prefs(7), prefs(8));
+    b1.kat(1) = textio::two_digit_number(prefs(7), prefs(8));
     st.tstor.tindx(1) = 1;
     st.tstor.tindx(2) = ntyped;
   }
@@ -440,7 +439,7 @@ void readcmd(State& st) {
         second = st.tstor.itests == 2;
       }
       if (!second) break;
-      b1.kat(2) = category_digits(prefs(12), prefs(13));
+      b1.kat(2) = textio::two_digit_number(prefs(12), prefs(13));
     }
     if (b1.kat(tnum) < 1 || b1.kat(tnum) > kMaxCategories) {
       // Category digits that are not a number from 1 to 20 cannot be held.
@@ -500,8 +499,7 @@ void readcmd(State& st) {
       // The description line was written before the second condition was
       // found: write it again, now naming both conditions.  Nothing follows
       // it in the file yet.
-      st.sys.new12.seekp(66 + 5);
-      input::new_desc_line(st, 2);
+      input::new_desc_line_again(st, 2);
     }
     if (form == 'L') {
       prefs(6) = 'L';
