@@ -12,13 +12,7 @@
 // one after the other); the rest is named in a notice.  The screen of the
 // dialogue is kept by a console of our own: what the readers say about the
 // file while it is read goes to standard error with the file's line.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -26,6 +20,8 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "cli/input_file.hpp"
+#include "cli/outputs.hpp"
 #include "input/input.hpp"
 #include "pipeline/stages.hpp"
 #include "results/results.hpp"
@@ -39,8 +35,6 @@
 namespace talven::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The dialogue's screen when nobody is at the keyboard: every line written is
 // kept with the number of the input-file line read last; an answer asked for
@@ -100,113 +94,11 @@ int test_code(char c) {
   return 0;
 }
 
-// Writes `text` to `path`, replacing the file; false when it cannot be
-// written or closed, with the reason in `why`.
-bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
-  std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f.is_open()) {
-    why = std::strerror(errno);
-    return false;
-  }
-  f << text;
-  f.close();
-  if (!f) {
-    why = errno != 0 ? std::strerror(errno) : "the write failed";
-    return false;
-  }
-  return true;
-}
-
-// The identity of an existing file (device and inode, links followed).
-std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
-  struct stat sb {};
-  if (::stat(path.c_str(), &sb) != 0) return std::nullopt;
-  return std::make_pair(sb.st_dev, sb.st_ino);
-}
-
 // Why an analysis of the run cannot go on.
 struct Stop {
   int status;           // kNotFinal (the input) or kUsageError
   std::string message;
   long line = 0;        // the input-file line it concerns, 0 for none
-};
-
-// The outputs of a command: the report, the JSON results and the plots,
-// each to its file or to standard output ('-').  What the command writes
-// ends its lines with LF alone, the report's lines included (the dialogue's
-// own files keep CR LF).
-class Writer {
- public:
-  Writer(const Options& o, std::ostream& out, std::ostream& err) : o_(o), out_(out), err_(err) {}
-
-  bool write_all(const results::Results& results, const std::string& report, bool report_wanted) {
-    bool ok = true;
-    if (o_.json) {
-      const std::string text = results::to_json(results);
-      if (*o_.json == "-") {
-        out_ << text;
-      } else if (!write_output("the JSON results to", *o_.json, text)) {
-        ok = false;
-      }
-    }
-    if (o_.plot) {
-      const results::PlotOptions options{o_.plot_caption};
-      for (const results::Analysis& an : results.analyses) {
-        const std::string svg = results::to_svg(an, results.title, options);
-        if (*o_.plot == "-") {
-          out_ << svg;
-          continue;
-        }
-        const std::string path =
-            o_.all || o_.each ? pair_plot_path(*o_.plot, an.datasets[0], an.datasets[1]) : *o_.plot;
-        if (!write_output("the plot", path, svg)) ok = false;
-      }
-    }
-    if (report_wanted) {
-      const std::string text = unix_lines(report);
-      if (o_.report && *o_.report != "-") {
-        if (!write_output("the report file", *o_.report, text)) ok = false;
-      } else {
-        out_ << text;
-      }
-    }
-    return ok;
-  }
-
- private:
-  static std::string unix_lines(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
-  }
-
-  // Writes one output file, unless it would replace the input file or a file
-  // that this command has written already (two options naming one file), or
-  // it is a folder: the input is never destroyed and no result overwrites
-  // another.
-  bool write_output(const std::string& what, const std::string& path, const std::string& text) {
-    std::string why;
-    const auto id = file_identity(path);
-    if (id && fs::is_directory(path)) {
-      why = "it is a folder";
-    } else if (id && id == file_identity(o_.file)) {
-      why = "it is the input file";
-    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
-      why = "this run has written it already";
-    } else if (write_text_file(path, text, why)) {
-      if (const auto done = file_identity(path)) written_.push_back(*done);
-      return true;
-    }
-    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
-    return false;
-  }
-
-  const Options& o_;
-  std::ostream& out_;
-  std::ostream& err_;
-  std::vector<std::pair<dev_t, ino_t>> written_;  // the files this command has written
 };
 
 class Run {
@@ -221,8 +113,7 @@ class Run {
   int go() {
     int status = analyses();
     if (status == kUsageError) return status;
-    Writer writer(o_, out_, err_);
-    if (!writer.write_all(results_, report_.str(), report_wanted_)) status = kNotFinal;
+    if (!write_analysis_outputs(o_, results_, report_.str(), report_wanted_, out_, err_)) status = kNotFinal;
     close_files();
     return status;
   }
@@ -296,8 +187,7 @@ class Run {
 
   // Writes the outputs as `o` asks (the options of the whole command).
   int finish(const Options& o, int status) {
-    Writer writer(o, out_, err_);
-    if (!writer.write_all(results_, report_.str(), report_wanted_)) status = kNotFinal;
+    if (!write_analysis_outputs(o, results_, report_.str(), report_wanted_, out_, err_)) status = kNotFinal;
     close_files();
     return status;
   }
@@ -340,14 +230,7 @@ class Run {
 
   void open_files() {
     State& st = *st_;
-    std::error_code ec;
-    if (!fs::is_regular_file(o_.file, ec)) throw Stop{kNotFinal, "cannot open the input file (no such file)"};
-    st.sys.in2.open(o_.file, std::ios::in | std::ios::binary);
-    if (!st.sys.in2.is_open()) throw Stop{kNotFinal, "cannot open the input file"};
-    st.sys.in2_line = 0;
-    st.io.nin = kInputUnit;
-    st.io.nnew = 0;
-    st.io.infname = fs::path(o_.file).filename().string();
+    if (std::string why; !open_input_file(st, o_.file, why)) throw Stop{kNotFinal, why};
 
     // The report is kept until the run has ended: a usage error found on the
     // way (say a TPF test line without --fpf) leaves no half report behind.
@@ -373,7 +256,7 @@ class Run {
 
   void close_files() {
     State& st = *st_;
-    if (st.sys.in2.is_open()) st.sys.in2.close();
+    close_input_file(st);
     st.sys.out3_stream = nullptr;
     out_.flush();
   }
@@ -572,14 +455,6 @@ class Run {
 };
 
 }  // namespace
-
-std::string pair_plot_path(const std::string& plot, int i, int j) {
-  std::string stem = plot;
-  const std::string ext = ".svg";
-  if (stem.size() >= ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
-    stem.resize(stem.size() - ext.size());
-  return stem + "_" + std::to_string(i) + (i == j ? "" : "_" + std::to_string(j)) + ext;
-}
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
   if (!o.each) {
