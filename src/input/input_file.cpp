@@ -180,8 +180,12 @@ std::string unusable_input_file(State& st) {
     }
     seen += n;
   }
+  // A read error is no verdict on the file: the line reader meets it again
+  // and names it with its line.
+  const bool failed = in.bad();
   in.clear();
   in.seekg(0);
+  if (failed) return {};
   if (binary) return "The input file " + name + " is not a text file.";
   if (visible_lines == 0) return "The input file " + name + " is empty.";
   if (visible_lines == 1) return "The input file " + name + " holds no data after its title.";
@@ -198,11 +202,11 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
     for (int i = 1; i <= tests; ++i) {
       textio::write(st, kScreen, "(' Enter Description for Condition ',I1,': (12 chars max) ',$)", {i});
       textio::read_line(st, 5);
-      std::string text(st.pass.line.data(), 80);
+      std::string text(st.pass.line.data(), size_t(st.pass.line.size()));
       // The description is written between double quotes into a new input
       // file, where an empty one would end the list of data sets and a
       // quote would end it early: such a description is asked again.
-      const std::string kept = text.substr(0, 12);
+      const std::string kept = text.substr(0, textio::utf8_cut(text, 12));
       if (kept.find_first_not_of(" \t") == std::string::npos ||
           kept.find('"') != std::string::npos) {
         textio::write_free(st, kScreen, {"   --- a description must contain a character other than a blank,"});
@@ -222,12 +226,13 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
 
   if (st.inp.nfmt == 1) {
     // Old form: the titles name the conditions.
-    desc(1) = ident.str().substr(0, 12);
+    const std::string title = ident.str();
+    desc(1) = title.substr(0, textio::utf8_cut(title, 12));
     if (tests == 2) {
       std::string second(st.pass.lstring.data(), size_t(std::clamp(length, 0, 80)));
       second += ' ';
       second.append(st.pass.line.data() + 1, 79);
-      desc(2) = second.substr(0, 12);
+      desc(2) = second.substr(0, textio::utf8_cut(second, 12));
     }
     return;
   }
@@ -239,7 +244,7 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
     textio::read_line(st, 5);  // wait for Enter
     return;
   }
-  std::string rest(st.pass.line.data(), 80);
+  std::string rest(st.pass.line.data(), size_t(st.pass.line.size()));
   for (int i = 1; i <= 5; ++i) {
     size_t open = rest.find('"');
     if (open == std::string::npos) break;
@@ -251,7 +256,7 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
     } else {
       rest.clear();
     }
-    desc(i) = text.substr(0, std::min<size_t>(12, text.size()));
+    desc(i) = text.substr(0, textio::utf8_cut(text, 12));
     if (desc(i).trimmed().empty()) break;
     ++tests;
   }
@@ -520,7 +525,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
     if (keyboard) {
       // The comment after the last value must fit the new file's line.
       int last = 0;
-      for (int k = 80; k >= 1; --k)
+      for (int k = st.pass.line.size(); k >= 1; --k)
         if (st.pass.line(k) != ' ') { last = k; break; }
       const int room = 80 - 13 * ntests;
       if (last > room) {

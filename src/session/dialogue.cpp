@@ -111,7 +111,10 @@ void iofile(State& st, int& iend) {
         say(st, {"Do you want to use data from a previously created ",
                  "input file for the next run?"});
         say(st, {"(y/n, or q to quit)"});
-        if (textio::igtrslt(st, length) != 0) break;
+        st.sys.at_first_question = true;
+        const int notget = textio::igtrslt(st, length);
+        st.sys.at_first_question = false;
+        if (notget != 0) break;
         char c = lstring(1);
         if (c == 'Y' || c == 'y') {
           io.nin = kInputUnit;

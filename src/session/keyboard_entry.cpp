@@ -85,8 +85,12 @@ void readhl(State& st, Str<80>& ititle, int& iend) {
     int col = 1;
     while (st.pass.line(col) == ' ' || st.pass.line(col) == '\t') ++col;
     ititle = "";
-    for (int k = 0; k < 60 && col + k <= 80; ++k) {
-      const unsigned char ch = static_cast<unsigned char>(st.pass.line(col + k));
+    // At most 60 characters up to column 80, never half of a UTF-8
+    // character.
+    const std::string_view from(st.pass.line.data() + (col - 1), size_t(80 - col + 1));
+    const int kept = int(textio::utf8_cut(from, 60));
+    for (int k = 0; k < kept; ++k) {
+      const unsigned char ch = static_cast<unsigned char>(from[size_t(k)]);
       ititle(k + 1) = ch <= 32 ? ' ' : char(ch);
     }
   }

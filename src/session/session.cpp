@@ -13,7 +13,10 @@
 #include "session/session.hpp"
 
 #include <memory>
+#include <new>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "input/input.hpp"
 #include "input/input_kind.hpp"
@@ -284,26 +287,93 @@ int main(State& st) {
   }
 }
 
-int run_program(Console& con, Clock& clock) {
-  auto st = std::make_unique<State>();
+namespace {
+
+// The question that waited for an answer when the input ended: the last line
+// written to the screen since the last answer, with the line before it when
+// the last is only the list of answers, "(y/n, or r to restart)".
+std::string waiting_question(const std::string& tail) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from <= tail.size()) {
+    size_t end = tail.find('\n', from);
+    if (end == std::string::npos) end = tail.size();
+    std::string l = tail.substr(from, end - from);
+    for (char& c : l)
+      if (c == '\r' || c == '\t') c = ' ';
+    const size_t a = l.find_first_not_of(' ');
+    if (a != std::string::npos) lines.push_back(l.substr(a, l.find_last_not_of(' ') - a + 1));
+    from = end + 1;
+  }
+  if (lines.empty()) return {};
+  std::string q = lines.back();
+  if (q.front() == '(' && lines.size() > 1) q = lines[lines.size() - 2] + " " + q;
+  return q;
+}
+
+// An error that ends the session: on the screen and on standard error.
+void session_error(State& st, const std::string& text) {
+  textio::write_free(st, kScreen, {text});
+  if (st.sys.err != nullptr) *st.sys.err << "talven: " << text << "\n" << std::flush;
+}
+
+// Close the files of a session that ended early, and say why on the screen
+// (and on standard error).  A new input file still open holds only what was
+// read or typed so far: it is kept, and named as incomplete.
+void close_after_early_end(State& st, Console& con, const std::string& why) {
+  const bool partial = st.sys.new12.is_open();
+  const std::string partial_name = st.sys.file12.path;
+  close_files(st);
+  if (why.empty()) {
+    con.write("\r\n End of input: the session ends.\r\n");
+  } else {
+    session_error(st, why);
+  }
+  if (partial) {
+    textio::write_free(st, kScreen,
+                       {"The new input file ", partial_name,
+                        " is incomplete: it holds only what was entered before the input ended."});
+  }
+}
+
+}  // namespace
+
+int run_program(Console& con, Clock& clock, std::ostream* err) {
+  std::unique_ptr<State> owned;
+  try {
+    owned = std::make_unique<State>();
+  } catch (const std::bad_alloc&) {
+    con.write("\r\n not enough memory to start the session.\r\n");
+    return kBadInputStatus;
+  }
+  State* st = owned.get();
   st->sys.con = &con;
   st->sys.clock = &clock;
+  st->sys.err = err;
   int status = 0;
   try {
     status = main(*st);
   } catch (const EndOfInput&) {
-    // A new input file still open holds only what was typed so far: it is
-    // kept, and named as incomplete.
-    const bool partial = st->sys.new12.is_open();
-    const std::string partial_name = st->sys.file12.path;
-    close_files(*st);
-    con.write("\r\n End of input: the session ends.\r\n");
-    if (partial) {
-      textio::write_free(*st, kScreen,
-                         {"The new input file ", partial_name,
-                          " is incomplete: it holds only what was entered before the input ended."});
+    // The end of the input at the first question is the ordinary end of a
+    // scripted session; anywhere else a question was left unanswered.
+    const bool first = st->sys.at_first_question;
+    const std::string question = waiting_question(st->sys.screen_tail);
+    close_after_early_end(*st, con, {});
+    if (!first) {
+      session_error(*st, "The input ended while this question was waiting for an answer: " + question);
+      status = kBadInputStatus;
     }
-    status = 0;
+  } catch (const ReadError& e) {
+    close_after_early_end(*st, con,
+                          "Error: " + e.source + ", line " + std::to_string(e.line) + ": " + e.reason);
+    status = kBadInputStatus;
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is released with the exception; the state
+    // itself is still whole, so the files are closed as they stand.
+    close_after_early_end(*st, con,
+                          "Error: not enough memory to go on with this input (close other programs, "
+                          "or analyse a smaller input)");
+    status = kBadInputStatus;
   }
   if (st->sys.write_failed && status == 0) status = kWriteFailedStatus;
   return status;

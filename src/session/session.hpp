@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include "pipeline/stages.hpp"
 #include "state/state.hpp"
@@ -19,8 +20,10 @@ int main(State& st);
 bool read_matrix_data(State& st, pipeline::RunCounts& rc);
 
 // Run the program with the given console and clock until it ends; returns the
-// process exit status.
-int run_program(Console& con, Clock& clock);
+// process exit status (0, or 1 when the input could not be read, ended while
+// a question other than the first waited, memory ran out, or a file could
+// not be written).  Errors are also written to `err` when given.
+int run_program(Console& con, Clock& clock, std::ostream* err = nullptr);
 
 // Run the program on standard input and output with the local clock.
 int run_console_program();

@@ -12,15 +12,21 @@
 namespace talven::session {
 namespace {
 
-// Standard input and output.  An answer line keeps at most the line cap of
-// the input files (the rest of a longer line is dropped).  The first failure
-// to write standard output is kept, so that the program can name it and end
-// with a failure status.
+// Standard input and output.  An answer line longer than the line cap of
+// the input files, or one that cannot be read, is an error (ReadError), not
+// the end of the input.  The first failure to write standard output is
+// kept, so that the program can name it and end with a failure status.
 class StdioConsole : public Console {
  public:
   bool read_line(std::string& line) override {
     flush();
-    return textio::read_capped_line(std::cin, line);
+    int error = 0;
+    const textio::LineRead got = textio::read_capped_line(std::cin, line, &error);
+    if (got == textio::LineRead::End) return false;
+    ++lines_;
+    if (got != textio::LineRead::Line)
+      throw ReadError("the standard input", lines_, textio::line_read_reason(got, error));
+    return true;
   }
   void write(std::string_view text) override {
     errno = 0;
@@ -38,6 +44,7 @@ class StdioConsole : public Console {
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
   }
   int error_ = 0;
+  long lines_ = 0;  // lines read so far
 };
 
 class LocalClock : public Clock {
@@ -61,7 +68,7 @@ int run_console_program() {
   std::ios::sync_with_stdio(false);
   StdioConsole con;
   LocalClock clock;
-  int rc = run_program(con, clock);
+  int rc = run_program(con, clock, &std::cerr);
   con.flush();
   if (con.error() != 0) {
     std::fprintf(stderr, "talven: could not write the standard output: %s\n", std::strerror(con.error()));

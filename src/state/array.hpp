@@ -152,6 +152,28 @@ struct CaseArray {
   }
 };
 
+// A line of text read whole, or a word taken off it: at least `Min` columns
+// (blank-padded on the right), and as many as the longest text held since.
+// Characters are 1-based.  The first Min columns are what a fixed-width
+// reader or an echo of the line sees; a value is read from the whole line.
+template <int Min>
+struct TextLine {
+  std::string c = std::string(size_t(Min), ' ');
+  char& operator()(int i) { TALVEN_BOUND(i, int(c.size()), "TextLine"); return c[size_t(i - 1)]; }
+  const char& operator()(int i) const { TALVEN_BOUND(i, int(c.size()), "TextLine"); return c[size_t(i - 1)]; }
+  // Hold `s` whole, blank-padded to at least Min columns.
+  void assign(std::string_view s) {
+    c.assign(s);
+    if (c.size() < size_t(Min)) c.resize(size_t(Min), ' ');
+  }
+  // Make room for n columns (blanks), at least Min.
+  void resize(int n) { c.resize(size_t(std::max(n, Min)), ' '); }
+  void fill(char v) { std::fill(c.begin(), c.end(), v); }
+  int size() const { return int(c.size()); }
+  char* data() { return c.data(); }
+  const char* data() const { return c.data(); }
+};
+
 // Fixed-length text (character*N): always N characters, blank-padded on the
 // right; assignment cuts a longer text to N.  Characters are 1-based.
 template <int N>

@@ -46,6 +46,19 @@ struct EndOfInput : std::runtime_error {
   EndOfInput() : std::runtime_error("end of console input") {}
 };
 
+// Raised when a line of the input cannot be read: the platform reported an
+// error, or the line is longer than the program reads.  Never taken for the
+// end of the input: the front end names the file, the line and the reason,
+// and ends with a failure status.
+struct ReadError : std::runtime_error {
+  ReadError(std::string source, long line, std::string reason)
+      : std::runtime_error(source + ", line " + std::to_string(line) + ": " + reason),
+        source(std::move(source)), line(line), reason(std::move(reason)) {}
+  std::string source;  // the file's name, or "the standard input"
+  long line;           // the number of the line that could not be read
+  std::string reason;  // what went wrong, and what to do
+};
+
 // What the session knows of the file open on a unit: the path it was opened
 // by, its identity (device and inode, links followed), and the first error
 // met while writing it (0 while every write has succeeded).
@@ -81,6 +94,16 @@ struct Ports {
   // file turns out to hold a second condition.
   std::streamoff new12_desc_at = -1;
   bool write_failed = false;      // a file could not be written in full
+
+  // Where errors are also written, besides the screen (the dialogue's
+  // standard error); none when null.
+  std::ostream* err = nullptr;
+  // The screen text written since the last keyboard line was read (its
+  // last few thousand characters): the question that waits for an answer.
+  std::string screen_tail;
+  // The question waiting is the first question of the file set-up dialogue,
+  // where the end of the input is the ordinary end of a session.
+  bool at_first_question = false;
 };
 
 }  // namespace talven

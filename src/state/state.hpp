@@ -98,10 +98,12 @@ struct Prf {
   Mat<char, 5, 5> words;
 };
 
-// Answer buffers: the current word and the unread rest of the line.
+// Answer buffers: the current word and the unread rest of the line.  A line
+// is held whole (at least 80 columns, blank-padded), so that no value that
+// stands past column 80 is cut; a word is as long as it stands.
 struct Pass {
-  Vec<char, 80> lstring;
-  Vec<char, 80> line;
+  TextLine<80> lstring;
+  TextLine<80> line;
 };
 
 // Data-set selection.

@@ -1,6 +1,7 @@
 // Reading answers and input-file lines.
 //
-// A line is always held as exactly 80 columns in the line buffer; its words
+// A line is held whole in the line buffer, blank-padded to at least 80
+// columns, so that a value standing past column 80 is read whole; its words
 // (runs of characters that are neither blank nor TAB) are taken off from the
 // left into the word buffer.  A word is then converted to a number, counting
 // its decimals, or its first letter is raised and checked against the two
@@ -21,7 +22,6 @@
 namespace talven::textio {
 namespace {
 
-constexpr int kColumns = 80;       // columns of a line
 constexpr int kMaxEchoDecimals = 6;  // decimals of the widest echo layout (F14.6)
 
 bool is_gap(char c) { return c == ' ' || c == '\t'; }
@@ -31,17 +31,30 @@ void drop_cr(std::string& s) {
 }
 
 // One line of a unit as it stands; false at the end of the input file.  At
-// the end of the keyboard input the session cannot go on: EndOfInput.
+// the end of the keyboard input the session cannot go on: EndOfInput.  A
+// line of the input file that cannot be read, or is longer than the line
+// cap, is an error (ReadError), never the end of the file.
 bool fetch(State& st, int unit, std::string& text) {
   text.clear();
   switch (unit) {
     case 5:
       if (st.sys.con == nullptr || !st.sys.con->read_line(text)) throw EndOfInput();
+      st.sys.screen_tail.clear();
       break;
-    case 2:
-      if (!st.sys.in2.is_open() || !read_capped_line(st.sys.in2, text)) return false;
+    case 2: {
+      if (!st.sys.in2.is_open()) return false;
+      int error = 0;
+      const LineRead got = read_capped_line(st.sys.in2, text, &error);
+      if (got == LineRead::End) return false;
       ++st.sys.in2_line;
+      if (got != LineRead::Line) {
+        std::string name = st.sys.file2.path;
+        if (name.empty()) name = st.io.infname.trimmed();
+        if (name.empty()) name = "the input file";
+        throw ReadError(name, st.sys.in2_line, line_read_reason(got, error));
+      }
       break;
+    }
     default:
       return false;
   }
@@ -54,10 +67,7 @@ bool fetch(State& st, int unit, std::string& text) {
 bool read_line(State& st, int unit) {
   std::string text;
   if (!fetch(st, unit, text)) return false;
-  auto& line = st.pass.line;
-  const size_t kept = std::min(text.size(), size_t(kColumns));
-  std::memcpy(line.data(), text.data(), kept);
-  std::memset(line.data() + kept, ' ', size_t(kColumns) - kept);
+  st.pass.line.assign(text);
   return true;
 }
 
@@ -66,29 +76,29 @@ bool read_raw(State& st, int unit, std::string& text) { return fetch(st, unit, t
 void getwrd(State& st, int& notget, int& length) {
   auto& line = st.pass.line;
   auto& lstring = st.pass.lstring;
+  const int columns = line.size();
   notget = 0;
   length = 0;
   lstring.fill(' ');
   int i = 1;
-  while (i <= kColumns && is_gap(line(i))) ++i;
-  if (i > kColumns) {
+  while (i <= columns && is_gap(line(i))) ++i;
+  if (i > columns) {
     notget = 1;
     return;
   }
   int j = i;
-  while (j <= kColumns && !is_gap(line(j))) {
-    lstring(j - i + 1) = line(j);
-    ++j;
-  }
+  while (j <= columns && !is_gap(line(j))) ++j;
   length = j - i;
-  if (j > kColumns) {  // the word ran to column 80
+  lstring.resize(length);
+  std::memcpy(lstring.data(), line.data() + (i - 1), size_t(length));
+  if (j > columns) {  // the word ran to the end of the line
     line.fill(' ');
     return;
   }
   // Shift the rest left: the delimiter that ended the word goes to column 1.
-  const size_t rest = size_t(kColumns - j + 1);
+  const size_t rest = size_t(columns - j + 1);
   std::memmove(line.data(), line.data() + (j - 1), rest);
-  std::memset(line.data() + rest, ' ', size_t(kColumns) - rest);
+  std::memset(line.data() + rest, ' ', size_t(columns) - rest);
 }
 
 int igtrslt(State& st, int& length) {
@@ -214,8 +224,8 @@ void tonum(std::string_view word, double& rnum, int& ierr, int& maxd) {
   if (maxd < ndec) maxd = ndec;
 }
 
-void tonum(int len, const Vec<char, 80>& linput, double& rnum, int& ierr, int& maxd) {
-  int n = len < 0 ? 0 : (len > 80 ? 80 : len);
+void tonum(int len, const TextLine<80>& linput, double& rnum, int& ierr, int& maxd) {
+  const int n = std::clamp(len, 0, linput.size());
   tonum(std::string_view(linput.data(), size_t(n)), rnum, ierr, maxd);
 }
 
@@ -238,8 +248,16 @@ int chkval(State& st, char& lchar, char lchar2, char lchar3) {
 }
 
 std::string word(const State& st, int length) {
-  int n = length < 0 ? 0 : (length > 80 ? 80 : length);
+  const int n = std::clamp(length, 0, st.pass.lstring.size());
   return std::string(st.pass.lstring.data(), size_t(n));
+}
+
+size_t utf8_cut(std::string_view text, size_t n) {
+  if (text.size() <= n) return text.size();
+  // A continuation byte has the bits 10xxxxxx; a character has at most three.
+  size_t at = n;
+  while (at > 0 && n - at < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ? n : at;
 }
 
 }  // namespace talven::textio

@@ -1,5 +1,6 @@
-// Reading answers and input-file lines: 80-column lines, words separated by
-// blanks or TABs, numbers, and two-letter questions.
+// Reading answers and input-file lines: lines read whole (at least 80
+// columns), words separated by blanks or TABs, numbers, and two-letter
+// questions.
 #pragma once
 
 #include <string>
@@ -9,16 +10,18 @@
 
 namespace talven::textio {
 
-// Read one line of unit `unit` (5 the keyboard, 2 the input file) into
-// st.pass.line as exactly 80 columns (blank-padded, cut after column 80; a
-// trailing CR is dropped).  Returns false at the end of the input file.  At
-// the end of console input it throws EndOfInput.
+// Read one line of unit `unit` (5 the keyboard, 2 the input file) whole into
+// st.pass.line, blank-padded to at least 80 columns (a trailing CR is
+// dropped).  Returns false at the end of the input file.  At the end of
+// console input it throws EndOfInput; a line of the input file that cannot
+// be read or is longer than the line cap throws ReadError.
 bool read_line(State& st, int unit);
 
 // Read one raw line of a unit, as it stands (without CR LF).  Same end rules.
 bool read_raw(State& st, int unit, std::string& text);
 
-// Take the next word off st.pass.line into st.pass.lstring.
+// Take the next word off st.pass.line into st.pass.lstring (whole, however
+// long).
 void getwrd(State& st, int& notget, int& length);
 
 // Read one keyboard line and take its first word; returns notget (1: nothing
@@ -31,7 +34,7 @@ int igtrslt(State& st, int& length);
 // of decimals: for a word of up to 11 characters the characters after its
 // point (none when it has an exponent); for a longer word the decimals its
 // value is written to, at most 6.
-void tonum(int len, const Vec<char, 80>& linput, double& rnum, int& ierr, int& maxd);
+void tonum(int len, const TextLine<80>& linput, double& rnum, int& ierr, int& maxd);
 void tonum(std::string_view word, double& rnum, int& ierr, int& maxd);
 
 // Raise one letter to upper case (codes above 97 are lowered by 32).
@@ -43,5 +46,10 @@ int chkval(State& st, char& lchar, char lchar2, char lchar3);
 
 // The current word as text (its first `length` characters).
 std::string word(const State& st, int length);
+
+// Where to cut `text` to keep at most `n` bytes without splitting a UTF-8
+// character: n itself, or less when byte n + 1 continues a character; the
+// whole text when it is not longer than n.
+size_t utf8_cut(std::string_view text, size_t n);
 
 }  // namespace talven::textio

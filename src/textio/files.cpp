@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "textio/format.hpp"
@@ -54,31 +55,55 @@ void report_failure(State& st, int unit, int code) {
   UnitFile& f = *unit_file(st, unit);
   f.error = code;
   st.sys.write_failed = true;
-  write_free(st, kScreen, {std::string("Error: could not write ") + unit_role(unit) + " " + f.path + ": " +
-                         std::strerror(code)});
+  const std::string text = std::string("Error: could not write ") + unit_role(unit) + " " + f.path +
+                           ": " + std::strerror(code);
+  write_free(st, kScreen, {text});
+  if (st.sys.err != nullptr) *st.sys.err << "talven: " << text << "\n" << std::flush;
 }
 
 }  // namespace
 
-bool read_capped_line(std::istream& in, std::string& line) {
+LineRead read_capped_line(std::istream& in, std::string& line, int* error) {
   // One read of at most the cap; a longer line leaves the stream failed with
-  // the cap read, and its rest is then skipped up to the line feed.
+  // the cap read, and its rest is then skipped up to the line feed.  A read
+  // that the platform failed leaves the stream bad (the buffer's error is
+  // caught by the stream), with errno telling why.
   static thread_local std::vector<char> buf(kLineCap + 1);
+  errno = 0;
   in.getline(buf.data(), std::streamsize(buf.size()));
   const std::streamsize n = in.gcount();
-  if (in.fail() && !in.eof() && !in.bad() && n == std::streamsize(kLineCap)) {
+  if (in.bad()) {
+    if (error != nullptr) *error = errno != 0 ? errno : EIO;
+    line.assign(buf.data(), size_t(std::max<std::streamsize>(n, 0)));
+    return LineRead::Failed;
+  }
+  if (in.fail() && !in.eof() && n == std::streamsize(kLineCap)) {
     in.clear();
     line.assign(buf.data(), kLineCap);
+    errno = 0;
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return true;
+    if (in.bad()) {
+      if (error != nullptr) *error = errno != 0 ? errno : EIO;
+      return LineRead::Failed;
+    }
+    return LineRead::TooLong;
   }
-  if (in.fail()) {  // the end of the input (or an error) before any character
+  if (in.fail()) {  // the end of the input before any character
     line.clear();
-    return false;
+    return LineRead::End;
   }
   // Ended by a line feed (counted in n, not stored) or by the end of input.
   line.assign(buf.data(), in.eof() ? size_t(n) : size_t(n) - 1);
-  return true;
+  return LineRead::Line;
+}
+
+std::string line_read_reason(LineRead what, int error) {
+  if (what == LineRead::TooLong)
+    return "the line is longer than " + std::to_string(kLineCap) +
+           " characters; a line of an input holds one case, its values and a comment: "
+           "check that this is the right file, or split the line";
+  return std::string("it could not be read (") + std::strerror(error != 0 ? error : EIO) +
+         "); nothing more of it is used: check the file or its device and run again";
 }
 
 bool file_identity(const std::string& path, unsigned long long& dev, unsigned long long& ino) {

@@ -17,13 +17,25 @@
 
 namespace talven::textio {
 
-// The most characters of one line that are kept; the rest of a longer line
-// is read and dropped, so that no line grows memory without bound.
+// The most characters of one line that are read; a longer line is refused
+// (its rest is skipped), so that no line grows memory without bound.
 constexpr std::size_t kLineCap = 64 * 1024;
 
-// Read one line (without its line feed) into `line`, keeping at most
-// kLineCap characters.  False at the end of the input when nothing was read.
-bool read_capped_line(std::istream& in, std::string& line);
+// What one read of a line gave.
+enum class LineRead {
+  Line,     // a line, in `line` (without its line feed)
+  End,      // the end of the input: nothing more was there
+  TooLong,  // a line longer than kLineCap: its first kLineCap characters are
+            // in `line`, the rest up to its line feed has been skipped
+  Failed,   // the platform reported an error; `error` holds its number
+};
+
+// Read one line (without its line feed) into `line`.  An error of the
+// platform is never taken for the end of the input.
+LineRead read_capped_line(std::istream& in, std::string& line, int* error = nullptr);
+
+// The reason of a line that could not be read, in words, with what to do.
+std::string line_read_reason(LineRead what, int error);
 
 // The device and inode of the file named by `path` (links followed).  False
 // when the file does not exist or cannot be examined.

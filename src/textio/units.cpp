@@ -15,12 +15,22 @@
 namespace talven::textio {
 namespace {
 
+// Keep the last characters written to the screen since the last keyboard
+// line: enough for the longest question.
+void remember_screen(State& st, std::string_view text) {
+  constexpr size_t kKept = 4096;
+  std::string& tail = st.sys.screen_tail;
+  tail.append(text);
+  if (tail.size() > kKept) tail.erase(0, tail.size() - kKept);
+}
+
 void emit(State& st, int unit, std::string_view text) {
   switch (unit) {
     case 0:
     case 5:
     case 6:
       if (st.sys.con != nullptr) st.sys.con->write(text);
+      remember_screen(st, text);
       break;
     case 3:
       if (st.sys.out3.is_open()) {

@@ -75,6 +75,12 @@ TEST(Title, FileForms) {
   };
   const C cases[] = {
       {"current", "\r\n\tStudy one\r\n\r\nven\r\n", 0, 0, "CSL20CSL20", 0, "Study one"},
+      // 60 characters, never half of a UTF-8 character: the three-byte
+      // \xE2\x82\xAC that would end past the 60th is left out whole.
+      {"cut at a character", "Costs in 2024 by region, in thousands of euros (k\xE2\x82\xAC), quarterly\r\nVEN\r\n", 0, 0,
+       "CSL20CSL20", 0, "Costs in 2024 by region, in thousands of euros (k\xE2\x82\xAC), quart"},
+      {"cut inside a character", "Costs in 2024 by region, in thousands of euros, per quar (k\xE2\x82\xAC)\r\nVEN\r\n", 0, 0,
+       "CSL20CSL20", 0, "Costs in 2024 by region, in thousands of euros, per quar (k"},
       {"old continuous l", "Old study\r\nl\r\n", 0, 1, "CLL20CLL20", 1, "Old study"},
       {"old continuous S", "Old study\r\nSmall\r\n", 0, 1, "CSL20CSL20", -1, "Old study"},
       {"old rating 5 dir 1", "Rated\r\n5\r\n1\r\n", 0, 1, "D1M05D1M05", -1, "Rated"},

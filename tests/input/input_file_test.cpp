@@ -171,6 +171,15 @@ TEST(InputFile, DescriptionLine) {
       {"empty first pair", "\"\" \"B\"\r\n", 0, {}, "ERROR: Headings must be Enclosed in \"Quotes\""},
       {"unclosed", "\"A\" \"B\r\n", 1, {"A"}, nullptr},
       {"end of file", "", 0, {}, "ERROR: End of file encountered while reading Test Descriptions"},
+      // Cut at a character boundary: the two-byte \xC3\xA9 across column 12
+      // is left out whole.
+      {"cut before a UTF-8 character", "\"Lecteur prim\xC3\xA9\" \"B\"\r\n", 2, {"Lecteur prim", "B"}, nullptr},
+      {"UTF-8 character not split", "\"Lecteur pri\xC3\xA9" "cis\"\r\n", 1, {"Lecteur pri"}, nullptr},
+      // Read whole: the descriptions after column 80 still name data sets.
+      {"past column 80",
+       "\"Reader A with CAD support\" \"Reader B with CAD support\" \"Reader C with CAD support\" "
+       "\"Reader D\"\r\n",
+       4, {"Reader A wit", "Reader B wit", "Reader C wit", "Reader D"}, nullptr},
   };
   for (const auto& c : cases) {
     Rig r("\n");  // Enter, when the reader waits for it

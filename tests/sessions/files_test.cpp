@@ -165,7 +165,7 @@ TEST(FilesOpenInTheSession, ConvertingAnOldFormFileIntoTheOutputFileIsRefused) {
 TEST(FilesOpenInTheSession, AnOutputFileNamedAsTheNewInputFileIsRefused) {
   WorkFolder work("output_is_new_file");
   SessionRun run = session("n\ny\ntyped\nf\ntyped.txt\nn\nf\nA typed title\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // the input ended while the number of data sets was asked
   EXPECT_TRUE(contains(run.screen, " typed.txt: it is the new input file of this session, open already\r\n"))
       << run.screen;
   EXPECT_FALSE(fs::exists("report.txt"));
@@ -232,7 +232,8 @@ TEST(SaveNames, FoldersAndFilesThatAreNotRegularAreRefused) {
     for (const char* question : {"output", "new input"}) {
       const bool output = question == std::string("output");
       SessionRun run = session(output ? "n\nn\nf\n" + c.name + "\nn\nf\n" : "n\ny\n" + c.name + "\nq\n");
-      EXPECT_EQ(run.status, 0);
+      // The first script ends while the title is asked, the second quits.
+      EXPECT_EQ(run.status, output ? 1 : 0);
       EXPECT_TRUE(contains(run.screen, " " + c.why + "\r\n")) << run.screen;
       EXPECT_FALSE(contains(run.screen, "Replace it?"));
       EXPECT_TRUE(contains(run.screen, output ? "  Could not open output file:" : " Could not Create File:"));
@@ -432,7 +433,7 @@ TEST(EndOfInput, APartialNewInputFileIsKeptAndNamedIncomplete) {
   // Typed matrices: the title, one data set, its description and preferences,
   // the first total; then the input ends.
   SessionRun run = session("n\ny\ntyped\nn\nf\nA typed title\n1\nReader\nD\n1\nM\n5\n10\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // a count was waited for
   EXPECT_TRUE(contains(run.screen,
                        "\r\n End of input: the session ends.\r\n"
                        " The new input file typed.txt is incomplete: it holds only what was entered "
@@ -502,7 +503,7 @@ TEST(WriteFailures, EverythingWrittenGivesStatusZero) {
 
 TEST(WriteFailures, AStandardOutputThatCannotBeWrittenFailsTheProgram) {
   WorkFolder work("stdout_fails");
-  write_file(work.path() / "stdin.txt", "n\nn\nn\nf\nq\n");
+  write_file(work.path() / "stdin.txt", "n\nr\nq\n");
   std::string cmd = "cd '" + work.path().string() + "' && '" + std::string(TALVEN_BINARY) +
                     "' < stdin.txt > /dev/full 2> stderr.txt";
   int rc = std::system(cmd.c_str());
@@ -516,17 +517,19 @@ TEST(WriteFailures, AStandardOutputThatCannotBeWrittenFailsTheProgram) {
 // ---------------------------------------------------------------------------
 
 TEST(LongLines, AHugeLineOnStandardInputKeepsMemoryBounded) {
-  // 200 MB of NUL bytes without a line end: the answer is kept to its cap.
+  // 200 MB of NUL bytes without a line end: the answer is refused at its
+  // cap, with its number, and the rest of it is never held.
   WorkFolder work("huge_line");
   std::string cmd = "cd '" + work.path().string() + "' && head -c 200000000 /dev/zero | '" +
                     std::string(TALVEN_BINARY) + "' > stdout.txt 2>&1";
   int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 0);
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
   struct rusage usage {};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
   EXPECT_LT(usage.ru_maxrss, 150L * 1024) << "kilobytes at most of any program run by these tests";
-  EXPECT_TRUE(contains(read_file("stdout.txt"), " End of input: the session ends."));
+  EXPECT_TRUE(contains(read_file("stdout.txt"),
+                       " Error: the standard input, line 1: the line is longer than 65536 characters"));
 }
 
 }  // namespace

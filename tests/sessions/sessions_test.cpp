@@ -8,6 +8,7 @@
 //                 writes one;
 //   *.golden      the expected content of any other file the session writes
 //                 (new.roc.golden for new.roc);
+//   exit_status.txt  optional: the program's exit status when it is not 0;
 //   examples.txt  optional: names of files of examples/ (one a line), copied
 //                 into the working folder like the scenario's own input files,
 //                 so that every shipped example is analysed by a test;
@@ -44,7 +45,7 @@ bool update_golden() {
 
 bool is_golden(const std::string& name) {
   return name == "answers.txt" || name == "screen.txt" || name == "report.txt" || name == "README.md" ||
-         name == "examples.txt" ||
+         name == "examples.txt" || name == "exit_status.txt" ||
          (name.size() > 7 && name.substr(name.size() - 7) == ".golden");
 }
 
@@ -92,7 +93,10 @@ TEST_P(Scenario, MatchesItsGoldenTranscript) {
   EchoConsole con(read_file(dir / "answers.txt"));
   textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
   int status = run_program(con, clock);
-  EXPECT_EQ(status, 0);
+  // A session whose input ends while a question other than the first waits
+  // ends with status 1; its folder says so in exit_status.txt.
+  const int expected = fs::exists(dir / "exit_status.txt") ? std::stoi(read_file(dir / "exit_status.txt")) : 0;
+  EXPECT_EQ(status, expected);
 
   check_golden(dir / "screen.txt", con.output());
   for (const auto& e : fs::directory_iterator(work.path())) {
@@ -175,7 +179,7 @@ TEST(Program, EmptyStandardInputEndsCleanly) {
 TEST(Program, EndOfInputKeepsTheNewInputFileTyped) {
   WorkFolder work("piped_new_file");
   PipedRun run = run_binary(work.path(), "n\ny\ntyped\nn\nf\nA typed title\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // the input ended while the number of data sets was asked
   std::string typed = read_file(work.path() / "typed.txt");
   EXPECT_EQ(typed.substr(0, 13), "A typed title") << typed;
 }

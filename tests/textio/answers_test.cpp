@@ -1,4 +1,4 @@
-// Answer reading: 80-column lines, words, numbers and their decimals,
+// Answer reading: lines held whole, words, numbers and their decimals,
 // upper-case letters and two-letter questions.
 #include <gtest/gtest.h>
 
@@ -11,19 +11,19 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 #include "textio/string_console.hpp"
 
 namespace talven::textio {
 namespace {
 
-std::string line_of(const State& st) { return std::string(st.pass.line.data(), 80); }
+std::string line_of(const State& st) { return std::string(st.pass.line.data(), size_t(st.pass.line.size())); }
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
-void set_line(State& st, const std::string& s) {
-  for (int i = 1; i <= 80; ++i) st.pass.line(i) = i <= int(s.size()) ? s[size_t(i - 1)] : ' ';
-}
+void set_line(State& st, const std::string& s) { st.pass.line.assign(s); }
 
 struct Fixture : ::testing::Test {
   std::unique_ptr<State> owner = std::make_unique<State>();
@@ -37,7 +37,7 @@ struct Fixture : ::testing::Test {
 
 using ReadLine = Fixture;
 
-TEST_F(ReadLine, KeyboardLinesAreEightyColumns) {
+TEST_F(ReadLine, KeyboardLinesAreHeldWholeInAtLeastEightyColumns) {
   struct Case {
     std::string typed, want;
   } cases[] = {
@@ -45,7 +45,7 @@ TEST_F(ReadLine, KeyboardLinesAreEightyColumns) {
       {"abc\r", padded("abc")},  // a trailing CR is dropped
       {"", padded("")},
       {"a\tb", padded("a\tb")},
-      {std::string(100, 'x'), std::string(80, 'x')},  // cut after column 80
+      {std::string(100, 'x'), std::string(100, 'x')},  // held whole past column 80
       {std::string(79, 'y') + "\r", padded(std::string(79, 'y'))},
   };
   for (const Case& c : cases) {
@@ -85,6 +85,30 @@ TEST_F(ReadLine, InputFileLinesUntilItsEnd) {
   EXPECT_EQ(line_of(st), padded("last"));
   EXPECT_FALSE(read_line(st, 2));
   EXPECT_FALSE(read_raw(st, 2, raw));
+  st.sys.in2.close();
+  std::filesystem::remove(path);
+}
+
+TEST_F(ReadLine, AnInputFileLineOverTheCapIsRefusedWithItsNumber) {
+  auto path = std::filesystem::temp_directory_path() /
+              ("talven_answers_cap_" + std::to_string(reinterpret_cast<uintptr_t>(&st)) + ".roc");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "first\n" << std::string(kLineCap, 'c') << "\n" << std::string(kLineCap + 1, 'd') << "\nlast\n";
+  }
+  st.sys.in2.open(path, std::ios::binary);
+  st.sys.file2.path = path.string();
+  ASSERT_TRUE(read_line(st, 2));
+  ASSERT_TRUE(read_line(st, 2));  // a line of exactly the cap is read whole
+  EXPECT_EQ(st.pass.line.size(), int(kLineCap));
+  try {
+    read_line(st, 2);
+    ADD_FAILURE() << "a line over the cap was read";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.source, path.string());
+    EXPECT_EQ(e.line, 3);
+    EXPECT_NE(e.reason.find("longer than 65536 characters"), std::string::npos) << e.reason;
+  }
   st.sys.in2.close();
   std::filesystem::remove(path);
 }
@@ -133,6 +157,42 @@ TEST_F(Getwrd, WordEndingInColumnEighty) {
     EXPECT_EQ(notget, 1);
     EXPECT_EQ(length, 0);
   }
+}
+
+// Words standing past column 80 are taken whole, however long: four values
+// written with numpy's %.18e make a line of 101 columns.
+TEST_F(Getwrd, WordsPastColumnEightyAreTakenWhole) {
+  const std::string numpy[] = {"-5.677696061279298192e+02", "1.826463485055099145e+00",
+                               "3.000000000000000000e+00", "-5.677696061279298192e+02"};
+  const std::string longword(3000, '7');
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {numpy[0] + " " + numpy[1] + " " + numpy[2] + " " + numpy[3], {numpy[0], numpy[1], numpy[2], numpy[3]}},
+      {std::string(79, ' ') + "12345", {"12345"}},
+      {"1 " + longword + "\t2", {"1", longword, "2"}},
+  };
+  for (const Case& c : cases) {
+    set_line(st, c.line);
+    for (const std::string& w : c.words) {
+      int notget = -1, length = -1;
+      getwrd(st, notget, length);
+      ASSERT_EQ(notget, 0) << w;
+      EXPECT_EQ(word(st, length), w);
+    }
+    int notget = -1, length = -1;
+    getwrd(st, notget, length);
+    EXPECT_EQ(notget, 1);
+  }
+  // The fourth value of the numpy line is read whole, not as -5.6.
+  set_line(st, cases[0].line);
+  int notget = 0, length = 0, ierr = -1, maxd = 0;
+  double v = 0;
+  for (int k = 0; k < 4; ++k) getwrd(st, notget, length);
+  tonum(length, st.pass.lstring, v, ierr, maxd);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(v, -567.7696061279298192);
 }
 
 TEST_F(Getwrd, LineWithoutWordIsLeftUnchanged) {
@@ -373,6 +433,24 @@ TEST_F(Chkval, ChecksTheFirstLetterAgainstTwo) {
     }
     EXPECT_EQ(con->output(), c.screen) << c.typed;
   }
+}
+
+// Fixed-width texts are cut at a character boundary: a UTF-8 character
+// that would be split is left out whole.
+TEST(Utf8Cut, NeverSplitsACharacter) {
+  struct Case {
+    std::string text;
+    size_t n, want;
+  } cases[] = {
+      {"abc", 12, 3},                          // shorter: whole
+      {"abcdefghijklmn", 12, 12},              // ASCII: at n
+      {"abcdefghijk\xC3\xA9z", 12, 11},        // a 2-byte character across n
+      {"abcdefghijkl\xC3\xA9", 12, 12},        // ends just before it
+      {"abcdefghij\xE2\x82\xACz", 12, 10},     // a 3-byte character, cut after its 2nd byte
+      {"abcdefghi\xF0\x9F\x98\x80z", 12, 9},   // a 4-byte character, cut after its 3rd byte
+      {"\x80\x80\x80\x80\x80\x80", 3, 3},       // not UTF-8: at n
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_cut(c.text, c.n), c.want) << c.text;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
-// Lines of bounded length: what is kept of a line, and that the line after a
-// long one is read whole.
+// Lines of bounded length: a line up to the cap is read whole, a longer one
+// is refused and the line after it is read whole; a read error is never
+// taken for the end of the input.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -11,7 +16,7 @@
 namespace talven::textio {
 namespace {
 
-TEST(ReadCappedLine, KeepsAtMostTheCapAndReadsTheNextLineWhole) {
+TEST(ReadCappedLine, ReadsLinesUpToTheCapWholeAndRefusesLongerOnes) {
   const size_t cap = kLineCap;
   struct Case {
     const char* name;
@@ -25,6 +30,7 @@ TEST(ReadCappedLine, KeepsAtMostTheCapAndReadsTheNextLineWhole) {
       {"one past the read buffer", 4097, true},
       {"one below the cap", cap - 1, true},
       {"the cap", cap, true},
+      {"the cap at the end of input", cap, false},
       {"one past the cap", cap + 1, true},
       {"three times the cap", 3 * cap + 7, true},
       {"past the cap at the end of input", 2 * cap, false},
@@ -38,13 +44,15 @@ TEST(ReadCappedLine, KeepsAtMostTheCapAndReadsTheNextLineWhole) {
     if (c.line_end) text += "\nnext line\r\n";
     std::istringstream in(text);
     std::string line;
-    ASSERT_TRUE(read_capped_line(in, line));
+    const LineRead want = c.length > cap ? LineRead::TooLong : LineRead::Line;
+    ASSERT_EQ(read_capped_line(in, line), want);
     EXPECT_EQ(line, first.substr(0, cap));
     if (c.line_end) {
-      ASSERT_TRUE(read_capped_line(in, line));
+      // The rest of a refused line is skipped: the next line is read whole.
+      ASSERT_EQ(read_capped_line(in, line), LineRead::Line);
       EXPECT_EQ(line, "next line\r");
     }
-    EXPECT_FALSE(read_capped_line(in, line));
+    EXPECT_EQ(read_capped_line(in, line), LineRead::End);
     EXPECT_EQ(line, "");
   }
 }
@@ -52,11 +60,54 @@ TEST(ReadCappedLine, KeepsAtMostTheCapAndReadsTheNextLineWhole) {
 TEST(ReadCappedLine, NulBytesAreKeptAsCharacters) {
   std::istringstream in(std::string("a\0b\nc", 5));
   std::string line;
-  ASSERT_TRUE(read_capped_line(in, line));
+  ASSERT_EQ(read_capped_line(in, line), LineRead::Line);
   EXPECT_EQ(line, std::string("a\0b", 3));
-  ASSERT_TRUE(read_capped_line(in, line));
+  ASSERT_EQ(read_capped_line(in, line), LineRead::Line);
   EXPECT_EQ(line, "c");
-  EXPECT_FALSE(read_capped_line(in, line));
+  EXPECT_EQ(read_capped_line(in, line), LineRead::End);
+}
+
+// A stream buffer that hands out its text and then fails as a device does:
+// the read after the text raises the error that a failed read() raises in
+// a file stream's buffer.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    errno = EIO;
+    throw std::ios_base::failure("read error");
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(ReadCappedLine, AReadErrorIsNeverTheEndOfTheInput) {
+  struct Case {
+    const char* name;
+    std::string text;       // what is read before the error
+    int lines_before;       // whole lines read before it
+  } cases[] = {
+      {"at the start", "", 0},
+      {"after whole lines", "1 2\n3 4\n", 2},
+      {"inside a line", "1 2\n3.25", 1},
+      {"inside a line past the cap", "x\n" + std::string(kLineCap + 10, 'y'), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingBuffer buf(c.text);
+    std::istream in(&buf);
+    std::string line;
+    for (int k = 0; k < c.lines_before; ++k) ASSERT_EQ(read_capped_line(in, line), LineRead::Line);
+    int error = 0;
+    EXPECT_EQ(read_capped_line(in, line, &error), LineRead::Failed);
+    EXPECT_EQ(error, EIO);
+    EXPECT_NE(line_read_reason(LineRead::Failed, error).find(std::strerror(EIO)), std::string::npos);
+  }
 }
 
 }  // namespace
