@@ -151,6 +151,9 @@ class Run {
         return kUsageError;
       }
       status = kNotFinal;
+      // An input that could not be analysed at all leaves an existing report
+      // file as it was, rather than replacing it with an empty one.
+      if (results_.analyses.empty() && o_.report && *o_.report != "-") report_wanted_ = false;
       const std::string where = o_.file + (stop->line > 0 ? ":" + std::to_string(stop->line) : "");
       err_ << "talven: " << where << ": " << stop->message << "\n";
       results::Analysis failed;
@@ -457,6 +460,7 @@ class Run {
 }  // namespace
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
+  if (!outputs_are_distinct(o, out, err)) return kUsageError;
   if (!o.each) {
     Run run(o, out, err, clock);
     return run.go();

@@ -1,13 +1,25 @@
 // The outputs of a command (see outputs.hpp).
+//
+// A file output is written as a new file beside its destination, named
+// ".NAME.talven-XXXXXX", and renamed over the destination once it is whole
+// (rename(2) replaces a file in one step within a folder).  While it is
+// written, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file
+// before the program ends with the signal; a SIGKILL can leave the temporary
+// file, but never a fragment under the destination's name.
 #include "cli/outputs.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 
 #include "results/writers.hpp"
 
@@ -15,19 +27,240 @@ namespace talven::cli {
 
 namespace fs = std::filesystem;
 
-bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
-  std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f.is_open()) {
-    why = std::strerror(errno);
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+std::optional<Identity> descriptor_identity(int fd, bool* regular = nullptr) {
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0) return std::nullopt;
+  if (regular != nullptr) *regular = S_ISREG(sb.st_mode);
+  return std::make_pair(sb.st_dev, sb.st_ino);
+}
+
+// The identity of the input: standard input for "-".
+std::optional<Identity> input_identity(const std::string& input) {
+  if (input == "-") return descriptor_identity(0);
+  return input.empty() ? std::nullopt : file_identity(input);
+}
+
+// Standard output's identity, none when it is /dev/null (which any number of
+// outputs may share) or cannot be told.
+std::optional<Identity> standard_output_identity(bool& regular) {
+  regular = false;
+  const auto id = descriptor_identity(1, &regular);
+  if (id && id == file_identity("/dev/null")) return std::nullopt;
+  return id;
+}
+
+// The temporary file being written, for the signal handler: its path and
+// whether it is set.  Written only with the signals blocked.
+char pending_path[PATH_MAX];
+volatile sig_atomic_t pending_set = 0;
+
+constexpr std::array<int, 4> kCleanedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void remove_pending_and_end(int sig) {
+  if (pending_set != 0) ::unlink(pending_path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+std::string reason(int code) { return std::strerror(code != 0 ? code : EIO); }
+
+bool write_all(int fd, const char* data, size_t n, int& code) {
+  while (n > 0) {
+    const ssize_t put = ::write(fd, data, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      code = errno;
+      return false;
+    }
+    data += put;
+    n -= size_t(put);
+  }
+  return true;
+}
+
+// A file written under a temporary name beside its destination and renamed
+// into place by commit(); removed when it is not committed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() { abandon(); }
+
+  // Creates the temporary file for `destination` (with the destination's
+  // permissions when it exists, else those of a new file).
+  bool open(const fs::path& destination, std::string& why) {
+    destination_ = destination;
+    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    const std::string pattern = (folder / ("." + destination.filename().string() + ".talven-XXXXXX")).string();
+    if (pattern.size() >= sizeof pending_path) {
+      why = reason(ENAMETOOLONG);
+      return false;
+    }
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // The signals wait while the file is created and its name recorded, so
+    // that no temporary file is left unnamed to the handler.
+    sigset_t all, old;
+    sigemptyset(&all);
+    for (int s : kCleanedSignals) sigaddset(&all, s);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    fd_ = ::mkstemp(name.data());
+    const int code = errno;
+    if (fd_ >= 0) {
+      std::memcpy(pending_path, name.data(), name.size());
+      pending_set = 1;
+      install_handlers();
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (fd_ < 0) {
+      why = reason(code);
+      return false;
+    }
+    temp_ = name.data();
+    struct stat sb {};
+    mode_t mode = 0;
+    if (::stat(destination.c_str(), &sb) == 0) {
+      mode = sb.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    return true;
+  }
+
+  bool write(const std::string& text, std::string& why) {
+    int code = 0;
+    if (write_all(fd_, text.data(), text.size(), code)) return true;
+    why = reason(code);
     return false;
   }
-  f << text;
-  f.close();
-  if (!f) {
-    why = errno != 0 ? std::strerror(errno) : "the write failed";
+
+  // Closes the file and renames it over the destination, unless the
+  // destination has become `forbidden` meanwhile (then `why` says so).
+  bool commit(const std::vector<Identity>& forbidden, const std::string& forbidden_why, std::string& why) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      why = reason(errno);
+      return false;
+    }
+    if (const auto now = file_identity(destination_.string());
+        now && std::find(forbidden.begin(), forbidden.end(), *now) != forbidden.end()) {
+      why = forbidden_why;
+      return false;
+    }
+    if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
+      why = reason(errno);
+      return false;
+    }
+    temp_.clear();
+    release();
+    return true;
+  }
+
+ private:
+  void install_handlers() {
+    for (size_t i = 0; i < kCleanedSignals.size(); ++i) {
+      struct sigaction was {};
+      ::sigaction(kCleanedSignals[i], nullptr, &was);
+      saved_[i] = was;
+      if (was.sa_handler == SIG_IGN) continue;  // a signal the caller ignores stays ignored
+      struct sigaction now {};
+      now.sa_handler = remove_pending_and_end;
+      sigemptyset(&now.sa_mask);
+      ::sigaction(kCleanedSignals[i], &now, nullptr);
+    }
+    handlers_ = true;
+  }
+
+  void release() {
+    if (!handlers_) return;
+    sigset_t all, old;
+    sigemptyset(&all);
+    for (int s : kCleanedSignals) sigaddset(&all, s);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    pending_set = 0;
+    for (size_t i = 0; i < kCleanedSignals.size(); ++i) ::sigaction(kCleanedSignals[i], &saved_[i], nullptr);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    handlers_ = false;
+  }
+
+  void abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    release();
+  }
+
+  fs::path destination_;
+  std::string temp_;
+  int fd_ = -1;
+  bool handlers_ = false;
+  std::array<struct sigaction, kCleanedSignals.size()> saved_{};
+};
+
+// Writes `text` into an existing file that is not a regular file (a device
+// such as /dev/null, a FIFO), as it is.
+bool write_in_place(const std::string& path, const std::string& text, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = reason(errno);
+    return false;
+  }
+  int code = 0;
+  const bool ok = write_all(fd, text.data(), text.size(), code);
+  if (::close(fd) != 0 && ok) code = errno;
+  if (!ok || code != 0) {
+    why = reason(code);
     return false;
   }
   return true;
+}
+
+// Writes `text` to `path` whole or not at all; `forbidden` are identities the
+// destination must not have at the rename.
+bool write_whole(const std::string& path, const std::string& text, const std::vector<Identity>& forbidden,
+                 const std::string& forbidden_why, std::string& why) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return write_in_place(path, text, why);
+  // A link is followed: the file it names is replaced, the link kept.
+  std::error_code link_ec;
+  const fs::path destination = fs::exists(status) ? fs::canonical(path, link_ec) : fs::path(path);
+  if (link_ec) {
+    why = link_ec.message();
+    return false;
+  }
+  PendingFile file;
+  return file.open(destination, why) && file.write(text, why) && file.commit(forbidden, forbidden_why, why);
+}
+
+// The name of an output of standard output in a message.
+struct StdoutUse {
+  bool used = false;
+  std::string name;
+};
+
+StdoutUse standard_output_use(const Options& o) {
+  if (o.json && *o.json == "-") return {true, "--json -"};
+  if (o.plot && *o.plot == "-") return {true, "--plot -"};
+  if (o.report && *o.report == "-") return {true, "--report -"};
+  if (!o.report && !o.quiet) return {true, "the report (no --report given)"};
+  return {};
+}
+
+}  // namespace
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
+  return write_whole(path, text, {}, "", why);
 }
 
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
@@ -52,25 +285,72 @@ std::string pair_plot_path(const std::string& plot, int i, int j) {
   return stem + "_" + std::to_string(i) + (i == j ? "" : "_" + std::to_string(j)) + ext;
 }
 
-bool OutputFiles::put(const std::string& what, const std::string& path, const std::string& text) {
-  if (path == "-") {
-    out_ << text;
-    return true;
-  }
-  std::string why;
-  const auto id = file_identity(path);
-  if (id && fs::is_directory(path)) {
-    why = "it is a folder";
-  } else if (id && id == file_identity(input_)) {
-    why = "it is the input file";
-  } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
-    why = "this run has written it already";
-  } else if (write_text_file(path, text, why)) {
-    if (const auto done = file_identity(path)) written_.push_back(*done);
-    return true;
-  }
-  err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
+OutputFiles::OutputFiles(std::string input, std::ostream& out, std::ostream& err)
+    : input_(std::move(input)), input_id_(input_identity(input_)), out_(out), err_(err) {
+  if (&out_ == &std::cout) stdout_id_ = standard_output_identity(stdout_regular_);
+}
+
+bool OutputFiles::refused(const std::string& what, const std::string& path, const std::string& why) {
+  err_ << "talven: cannot write " << what << " " << (path == "-" ? "standard output" : path) << ": " << why
+       << "\n";
   return false;
+}
+
+bool OutputFiles::put(const std::string& what, const std::string& path, const std::string& text) {
+  auto seen = [this](const std::optional<Identity>& id) {
+    return id && std::find(written_.begin(), written_.end(), *id) != written_.end();
+  };
+  if (path == "-") {
+    if (stdout_id_ && stdout_id_ == input_id_) return refused(what, path, "it is the input file " + input_);
+    if (seen(stdout_id_)) return refused(what, path, "this run has written it already");
+    out_ << text;
+    if (stdout_id_) written_.push_back(*stdout_id_);
+    return true;
+  }
+  const auto id = file_identity(path);
+  std::error_code ec;
+  if (id && fs::is_directory(path, ec)) return refused(what, path, "it is a folder");
+  if (id && (id == input_id_ || id == input_identity(input_))) return refused(what, path, "it is the input file");
+  if (seen(id)) return refused(what, path, "this run has written it already");
+  if (id && id == stdout_id_ && stdout_regular_)
+    return refused(what, path, "it is the file that standard output goes to");
+  std::vector<Identity> forbidden = written_;
+  for (const auto& in : {input_id_, input_identity(input_)})
+    if (in) forbidden.push_back(*in);
+  std::string why;
+  if (!write_whole(path, text, forbidden, "it is the input file", why)) return refused(what, path, why);
+  // /dev/null takes any number of outputs.
+  if (const auto done = file_identity(path); done && done != file_identity("/dev/null")) written_.push_back(*done);
+  return true;
+}
+
+bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err) {
+  if (&out != &std::cout) return true;
+  bool regular = false;
+  const auto stdout_id = standard_output_identity(regular);
+  if (!stdout_id) return true;
+  if (stdout_id == input_identity(o.file)) {
+    err << "talven analyze: standard output is the input file " << (o.file == "-" ? "(standard input)" : o.file)
+        << "; what the command writes would go into it: send standard output to another file\n";
+    return false;
+  }
+  const StdoutUse use = standard_output_use(o);
+  const std::pair<const char*, const std::optional<std::string>*> files[] = {
+      {"--report", &o.report}, {"--json", &o.json}, {"--plot", &o.plot}};
+  for (const auto& [option, path] : files) {
+    if (!*path || **path == "-" || file_identity(**path) != stdout_id) continue;
+    if (use.used) {
+      err << "talven analyze: " << option << " " << **path << " is standard output, where " << use.name
+          << " goes too; the two would be mixed in one stream: give " << option << " a file of its own\n";
+      return false;
+    }
+    if (regular) {
+      err << "talven analyze: standard output goes to " << **path << ", which " << option
+          << " names too; give " << option << " another file, or send standard output elsewhere\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool write_analysis_outputs(const Options& o, const results::Results& results, const std::string& report,

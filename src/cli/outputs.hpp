@@ -3,9 +3,18 @@
 // each with OutputFiles::put; the analysis commands write their results
 // record, report and plots with write_analysis_outputs.
 //
+// An output is whole or absent.  A file is written under a temporary name in
+// its own folder and renamed into place only when all of it is written and
+// closed, so a failed run, a full disk or a signal never leaves a fragment
+// (or an emptied file) under the final name; a folder, device or FIFO named
+// as an output is written directly.  An output never replaces the input file
+// (checked once more at the rename), a file that the same command has
+// written already, or a folder; standard output takes no output when it is
+// the input file, and no file output names the file or stream that standard
+// output already is.
+//
 // What the command writes ends its lines with LF alone (the dialogue's own
-// files keep CR LF).  An output never replaces the input file, a file that
-// the same command has written already, or a folder.
+// files keep CR LF).
 #pragma once
 
 #include <sys/types.h>
@@ -24,8 +33,9 @@ namespace talven::cli {
 // The identity of an existing file (device and inode, links followed).
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path);
 
-// Writes `text` to `path`, replacing the file; false when it cannot be
-// written or closed, with the reason in `why`.
+// Writes `text` to `path` whole or not at all: under a temporary name in the
+// same folder, then renamed into place (a device or FIFO is written
+// directly).  False when it cannot be written, with the reason in `why`.
 bool write_text_file(const std::string& path, const std::string& text, std::string& why);
 
 // `text` with each CR LF turned into LF.
@@ -34,9 +44,10 @@ std::string unix_lines(const std::string& text);
 // The output files of one command run.
 class OutputFiles {
  public:
-  // `input`: the command's input file, which no output may replace.
-  OutputFiles(std::string input, std::ostream& out, std::ostream& err)
-      : input_(std::move(input)), out_(out), err_(err) {}
+  // `input`: the command's input file, which no output may replace.  `out`
+  // is the process's standard output when it is std::cout; then the file or
+  // stream it is takes part in the checks.
+  OutputFiles(std::string input, std::ostream& out, std::ostream& err);
 
   // Writes `text` to `path` ("-": standard output).  `what` names the output
   // in the message of a refusal or failure ("the JSON results to").  False
@@ -44,11 +55,23 @@ class OutputFiles {
   bool put(const std::string& what, const std::string& path, const std::string& text);
 
  private:
+  using Identity = std::pair<dev_t, ino_t>;
+  bool refused(const std::string& what, const std::string& path, const std::string& why);
+
   std::string input_;
+  std::optional<Identity> input_id_;   // the input file as the run began
+  std::optional<Identity> stdout_id_;  // standard output, when `out` is it (and not /dev/null)
+  bool stdout_regular_ = false;        // standard output is a regular file
   std::ostream& out_;
   std::ostream& err_;
-  std::vector<std::pair<dev_t, ino_t>> written_;  // the files this command has written
+  std::vector<Identity> written_;      // the files and streams this command has written
 };
+
+// Checks, before an analysis command reads its input, that its outputs can
+// be told apart: standard output (when `out` is it) is not the input file,
+// and it is not also the file or stream of --report, --json or --plot while
+// an output goes to it.  False after a message naming the clash.
+bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err);
 
 // The outputs of an analysis command as its options ask: the JSON results
 // (--json), the plots (--plot; one per analysis with --all or --each), and

@@ -16,69 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "process.hpp"
+
 namespace talven {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
-
-// A fresh folder for one test, removed afterwards.
-class Folder {
- public:
-  Folder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("talven_integrity_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct Outcome {
-  int status = -1;  // exit status; 128 + n for a signal n
-  std::string out, err;
-};
-
-// Run `command` (a shell command line; "talven" names the program) in the
-// folder, with `env` (assignments) before it, standard input from the file
-// stdin.txt when `input` is given; standard output and error are kept.
-Outcome run(const Folder& dir, const std::string& command, const std::string* input = nullptr,
-            const std::string& env = "") {
-  if (input != nullptr) write_file(dir / "stdin.txt", *input);
-  std::string cmd = command;
-  for (size_t at = cmd.find("talven"); at != std::string::npos; at = cmd.find("talven", at + 1)) {
-    if (at > 0 && cmd[at - 1] != ' ' && cmd[at - 1] != '(') continue;
-    const std::string bin = std::string("'") + TALVEN_BINARY + "'";
-    cmd.replace(at, 6, bin);
-    at += bin.size() - 1;
-  }
-  const std::string line = "cd '" + dir.path().string() + "' && " + env + " " + cmd +
-                           (input != nullptr ? " < stdin.txt" : " < /dev/null") +
-                           " > stdout.txt 2> stderr.txt";
-  const int rc = std::system(line.c_str());
-  Outcome o;
-  if (WIFEXITED(rc)) o.status = WEXITSTATUS(rc);
-  o.out = read_file(dir / "stdout.txt");
-  o.err = read_file(dir / "stderr.txt");
-  return o;
-}
+using namespace integrity;
 
 // The environment that preloads the library failing read() from byte `at`
 // of `which` ("0" standard input, "files" the files the program opens).
