@@ -1,5 +1,12 @@
 // The input file of an analysis command: checked and opened on the input
 // unit of a state, as the dialogue's readers read it.
+//
+// An input that cannot be used is named with its real reason: no such
+// file, a folder, a pipe, a FIFO or a device (not a regular file), no
+// permission to read it, a file that is not text (NUL bytes, UTF-16, a
+// spreadsheet workbook), or lines that end with CR alone.  The name "-" is
+// the standard input: it is read once, whole, into memory, and then read as
+// a file (every analysis of the command reads the same bytes).
 #pragma once
 
 #include <string>

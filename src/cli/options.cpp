@@ -84,7 +84,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   an->group("Commands");
   // Unknown names are answered with the nearest known one (below).
   an->allow_extras();
-  an->add_option("FILE", o.file, "The input file (.roc), current or old form")->required();
+  an->add_option("FILE", o.file, "The input file (.roc), current or old form; - reads it from standard input")
+      ->required();
   CLI::Option* ds = an->add_option("--datasets", datasets,
                                    "Data set N alone, or the pair N,M (default: 1,2 when the file holds two or "
                                    "more data sets, else 1)")
