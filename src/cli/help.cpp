@@ -108,6 +108,27 @@ std::string unknown_message(const std::string& what, const std::string& name, co
   return m;
 }
 
+std::string extras_message(const CLI::App& command) {
+  const std::vector<std::string> extras = command.remaining();
+  if (extras.empty()) return "";
+  const std::string who = "talven " + command.get_name();
+  const auto option =
+      std::find_if(extras.begin(), extras.end(), [](const std::string& x) { return x.size() > 1 && x[0] == '-'; });
+  std::string m;
+  if (option != extras.end()) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : command.get_options())
+      if (opt->nonpositional())
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    std::string name = *option;
+    if (const std::size_t eq = name.find('='); eq != std::string::npos) name.resize(eq);
+    m = who + ": " + unknown_message("option", name, names) + "\n";
+  } else {
+    m = who + ": unexpected argument '" + extras.front() + "'; the command takes one FILE\n";
+  }
+  return m + "Run '" + who + " --help' for the options.\n";
+}
+
 std::string HelpFormatter::make_option(const CLI::Option* opt, bool positional) const {
   std::string left = "  " + (positional ? opt->get_name() : opt->get_name(false, true));
   if (!positional && !opt->get_type_name().empty() && opt->get_type_size() != 0) left += " " + opt->get_type_name();

@@ -32,6 +32,13 @@ std::string nearest(const std::string& name, const std::vector<std::string>& kno
 // when a known name is near.
 std::string unknown_message(const std::string& what, const std::string& name, const std::vector<std::string>& known);
 
+// What a command says of the arguments it could not place (CLI11's
+// remaining arguments): the first unknown option, with the nearest known
+// one, else the first argument too many; each command takes one FILE.  ""
+// when there are none; else the whole message, ended by a pointer to the
+// command's help.
+std::string extras_message(const CLI::App& command);
+
 // The help formatter of every command: options with their placeholder,
 // descriptions wrapped to kHelpWidth columns, the usage of the program's
 // two forms at the top level.

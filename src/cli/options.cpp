@@ -5,6 +5,7 @@
 // talven analyze FILE [--datasets N[,M] | --all] [--each] [--test NAME] [--fpf X]
 //        [--report PATH] [--concise] [--json PATH] [--plot PATH] [--plot-caption]
 //        [--quiet]                (analyse is the same command)
+// talven mrmc FILE [options]      a reader study (cli/mrmc.hpp)
 //
 // PATH '-' is standard output, which takes one output.  An unknown command
 // or option is named, with the nearest known name when one is near.
@@ -23,6 +24,7 @@
 
 #include "cli/cli.hpp"
 #include "cli/help.hpp"
+#include "cli/mrmc.hpp"
 #include "results/results.hpp"
 #include "session/session.hpp"
 
@@ -139,6 +141,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       "convergence, an input error), with a message on standard error; 2 a usage error.\n\n" +
       examples);
 
+  // talven mrmc FILE: a reader study (its own file).
+  MrmcCommand mrmc(app);
+
   // A command name that is not one: the nearest one is suggested.  (The
   // option of the program itself are --help and --version.)
   if (argc >= 2) {
@@ -166,27 +171,18 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
+    // The help of the command given, else of analyze.
+    std::string command = "analyze";
+    for (const CLI::App* sub : app.get_subcommands({}))
+      if (argc >= 2 && sub->check_name(argv[1])) command = sub->get_name();
     err << "talven: " << e.what() << "\n"
-        << "Run 'talven --help' or 'talven analyze --help' for the options.\n";
+        << "Run 'talven --help' or 'talven " << command << " --help' for the options.\n";
     return kUsageError;
   }
+  if (mrmc.parsed()) return mrmc.run(out, err);
   // The first unknown option, else the first argument too many.
-  if (!an->remaining().empty()) {
-    std::vector<std::string> extras = an->remaining();
-    const auto option = std::find_if(extras.begin(), extras.end(),
-                                     [](const std::string& x) { return x.size() > 1 && x[0] == '-'; });
-    std::vector<std::string> names;
-    for (const CLI::Option* opt : an->get_options())
-      if (opt->nonpositional())
-        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
-    if (option != extras.end()) {
-      std::string name = *option;
-      if (const size_t eq = name.find('='); eq != std::string::npos) name.resize(eq);
-      err << "talven analyze: " << unknown_message("option", name, names) << "\n";
-    } else {
-      err << "talven analyze: unexpected argument '" << extras.front() << "'; the command takes one FILE\n";
-    }
-    err << "Run 'talven analyze --help' for the options.\n";
+  if (const std::string extras = extras_message(*an); !extras.empty()) {
+    err << extras;
     return kUsageError;
   }
 

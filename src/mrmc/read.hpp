@@ -24,6 +24,7 @@ struct TableColumns {
 struct StudyFile {
   std::string error;
   std::string form;  // "iMRMC" or "long table"
+  std::vector<std::string> header;  // a long table's column names, as its first row gives them
   ReaderStudy study;
   std::vector<results::Notice> notices;
 };

@@ -27,6 +27,7 @@ StudyFile from_long_table(const std::string& text, const std::string& name,
   std::istringstream in(text);
   tables::LongTable t = tables::read_long_table(in, name, opt);
   out.notices = t.notices;
+  out.header = t.header;
   // A header taken without a reader column: a table of one reader, which
   // is no reader study, whatever else its rows go on to say.
   const bool header_taken = !t.case_column.empty();

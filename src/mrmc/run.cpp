@@ -102,7 +102,10 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
 }
 
 StudyRun run_file(const std::string& path, const Options& options) {
-  StudyFile f = read_study_file(path, options.columns, options.strict);
+  return run_read(path, read_study_file(path, options.columns, options.strict), options);
+}
+
+StudyRun run_read(const std::string& path, const StudyFile& f, const Options& options) {
   StudyRun run;
   if (f.error.empty()) run = run_study(f.study, options);
   run.input = path;

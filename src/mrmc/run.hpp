@@ -47,6 +47,11 @@ StudyRun run_study(const ReaderStudy& study, const Options& options);
 // The analysis of a study read from a file.
 StudyRun run_file(const std::string& path, const Options& options);
 
+// The analysis of a study already read from the file `path` (what
+// read_study_file gave): its reading notices come first, and a reading
+// error is the run's error.
+StudyRun run_read(const std::string& path, const StudyFile& file, const Options& options);
+
 // The text report: the design, the figures of merit, the three analyses,
 // the components and the notices.
 std::string report_text(const StudyRun& run);

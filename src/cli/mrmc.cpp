@@ -1,0 +1,308 @@
+// talven mrmc FILE: a multi-reader multi-case study (a long table or an
+// iMRMC file) analysed without the dialogue -- the figure of merit of every
+// reader and modality, the Obuchowski-Rockette analysis with Hillis's
+// degrees of freedom, and its text report, JSON results and ROC plot.
+//
+// Values are read whole with std::from_chars: "0.05x" is no --alpha.  A
+// usage error (a malformed value, options that exclude each other, an
+// option that does not fit the file) ends the command with status 2 before
+// anything is written; a study that cannot be read or analysed with status 1
+// and its "file:line: ..." message.
+#include "cli/mrmc.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "cli/help.hpp"
+#include "mrmc/run.hpp"
+#include "tables/cells.hpp"
+
+namespace talven::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole of `s` as a number of type T, else nullopt.
+template <typename T>
+std::optional<T> whole_number(const std::string& s) {
+  T v{};
+  const char* end = s.data() + s.size();
+  const auto [at, ec] = std::from_chars(s.data(), end, v);
+  if (s.empty() || ec != std::errc() || at != end) return std::nullopt;
+  return v;
+}
+
+// A whole number from lo to hi.
+std::optional<int> count_between(const std::string& s, int lo, int hi) {
+  const auto v = whole_number<int>(s);
+  return v && *v >= lo && *v <= hi ? v : std::nullopt;
+}
+
+// A number strictly between 0 and 1.
+std::optional<double> fraction(const std::string& s) {
+  const auto v = whole_number<double>(s);
+  return v && std::isfinite(*v) && *v > 0 && *v < 1 ? v : std::nullopt;
+}
+
+// The modalities of --modalities: at least two, none twice.
+std::string modalities_fault(const std::string& s) {
+  const std::vector<std::string> names = tables::split_list(s);
+  if (names.size() < 2) return "names at least 2 modalities to compare: A,B";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = i + 1; j < names.size(); ++j)
+      if (names[i] == names[j]) return "names modality \"" + names[i] + "\" twice";
+  return "";
+}
+
+// CLI11 checks: an empty string when the value is good, else what it must be.
+std::string must(bool good, const char* what) { return good ? std::string() : std::string(what); }
+
+std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return std::nullopt;
+  return std::make_pair(sb.st_dev, sb.st_ino);
+}
+
+// The outputs of the command, each to its file or to standard output ('-').
+// A file is not written when it is a folder, the study's own file, or a
+// file this run has written already (two options naming one file).
+class Outputs {
+ public:
+  Outputs(const std::string& input, std::ostream& out, std::ostream& err) : input_(input), out_(out), err_(err) {}
+
+  bool write(const char* what, const std::string& path, const std::string& text) {
+    if (path == "-") {
+      out_ << text;
+      return true;
+    }
+    std::string why;
+    const auto id = file_identity(path);
+    if (id && fs::is_directory(path)) {
+      why = "it is a folder";
+    } else if (id && id == file_identity(input_)) {
+      why = "it is the input file";
+    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
+      why = "this run has written it already";
+    } else {
+      std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!f.is_open()) {
+        why = std::strerror(errno);
+      } else {
+        f << text;
+        f.close();
+        if (f) {
+          if (const auto done = file_identity(path)) written_.push_back(*done);
+          return true;
+        }
+        why = "the write failed";
+      }
+    }
+    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
+    return false;
+  }
+
+ private:
+  const std::string& input_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::vector<std::pair<dev_t, ino_t>> written_;
+};
+
+// A notice on standard error, with the file (and line) it concerns; the
+// table reader's notices name them already.
+void tell(std::ostream& err, const std::string& file, const results::Notice& n) {
+  err << "talven: ";
+  if (n.text.rfind(file + ":", 0) != 0)
+    err << file << (n.line > 0 ? ":" + std::to_string(n.line) : std::string()) << ": ";
+  if (n.kind == results::NoticeKind::Info) err << "notice: ";
+  err << n.text << "\n";
+}
+
+}  // namespace
+
+MrmcCommand::MrmcCommand(CLI::App& app) {
+  sub_ = app.add_subcommand("mrmc", "Analyse a reader study (multi-reader multi-case)");
+  sub_->group("Commands");
+  sub_->allow_extras();  // unknown names are answered with the nearest known one
+  sub_->add_option("FILE", file_,
+                   "The study: a long table, one reading a row (reader,modality,case,truth,rating), or an "
+                   "iMRMC file")
+      ->required();
+  sub_->add_option("--fom", fom_, "The figure of merit: the empirical (trapezoidal) area, the default, or the "
+                                  "area Az of each reading's binormal maximum-likelihood fit")
+      ->type_name("empirical|binormal")
+      ->check([](const std::string& s) { return must(s == "empirical" || s == "binormal", "must be empirical or binormal"); });
+  sub_->add_option("--cov", cov_,
+                   "The covariances of the figures: the jackknife over cases (the default), DeLong's "
+                   "(empirical area only) or the bootstrap over cases")
+      ->type_name("jackknife|delong|bootstrap")
+      ->check([](const std::string& s) {
+        return must(s == "jackknife" || s == "delong" || s == "bootstrap", "must be jackknife, delong or bootstrap");
+      });
+  sub_->add_option("--boot", boot_, "The bootstrap's resamples, 2 or more (default 2000; with --cov bootstrap)")
+      ->type_name("N")
+      ->check([](const std::string& s) {
+        return must(count_between(s, 2, 100000000).has_value(), "must be a whole number from 2 to 100000000");
+      });
+  sub_->add_option("--seed", seed_, "The seed of the bootstrap's generator (default 1; with --cov bootstrap)")
+      ->type_name("S")
+      ->check([](const std::string& s) {
+        return must(whole_number<std::uint64_t>(s).has_value(), "must be a whole number from 0 to 2^64 - 1");
+      });
+  sub_->add_option("--modalities", modalities_, "The modalities to compare, two or more (default: every one)")
+      ->type_name("A,B")
+      ->check([](const std::string& s) { return modalities_fault(s); });
+  sub_->add_option("--alpha", alpha_,
+                   "The level of the tests; the intervals are of 1 - X (default 0.05), 0 < X < 1")
+      ->type_name("X")
+      ->check([](const std::string& s) {
+        return must(fraction(s).has_value(), "must be a number between 0 and 1 (exclusive)");
+      });
+  sub_->add_option("--threads", threads_,
+                   "Threads of the binormal fits (default: one per core); the results are the same for any "
+                   "number")
+      ->type_name("N")
+      ->check([](const std::string& s) {
+        return must(count_between(s, 1, 1024).has_value(), "must be a whole number from 1 to 1024");
+      });
+  const char* column_only = "must name a column";
+  auto named = [column_only](const std::string& s) { return must(!s.empty(), column_only); };
+  sub_->add_option("--reader", columns_.reader, "The reader column of a long table (default: reader)")
+      ->type_name("COL")
+      ->check(named);
+  sub_->add_option("--modality,--treatment", columns_.modality,
+                   "The modality column (default: modality, treatment, test)")
+      ->type_name("COL")
+      ->check(named);
+  sub_->add_option("--case", columns_.case_id, "The case column (default: case, case_id, id)")
+      ->type_name("COL")
+      ->check(named);
+  sub_->add_option("--truth", columns_.truth,
+                   "The truth column, 0 or 1 (default: truth, disease, status, label, class, outcome)")
+      ->type_name("COL")
+      ->check(named);
+  sub_->add_option("--value,--rating,--score", columns_.value, "The rating column (default: value, rating, score)")
+      ->type_name("COL")
+      ->check(named);
+  sub_->add_flag("--strict", strict_,
+                 "Fail on a table row that cannot be used or a reading without a finite binormal fit");
+  sub_->add_option("--report", report_,
+                   "Write the text report to PATH ('-' for standard output, the default unless another output "
+                   "is '-' or --quiet is given)")
+      ->type_name("PATH");
+  sub_->add_option("--json", json_, "Write the JSON results to PATH ('-' for standard output)")->type_name("PATH");
+  sub_->add_option("--plot", plot_, "Write the ROC plot (SVG) to PATH ('-' for standard output)")->type_name("PATH");
+  sub_->add_flag("--quiet", quiet_, "No report on standard output");
+  sub_->footer(
+      "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
+      "Exit status: 0 the analysis ended; 1 the study could not be read or analysed (with --strict: a row "
+      "refused or a fit degenerate), or an output not written, with a message on standard error; 2 a usage "
+      "error.\n\n"
+      "The forms of a study: README.md, section \"Reader studies\"; of other inputs: README.md, section "
+      "\"Input files\".\n\n"
+      "Examples:\n"
+      "  talven mrmc examples/franken_reader_study.csv --plot readers.svg\n"
+      "  talven mrmc study.csv --fom binormal --modalities A,B --quiet --json -");
+}
+
+int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
+  const std::string who = "talven mrmc: ";
+  if (const std::string extras = extras_message(*sub_); !extras.empty()) {
+    err << extras;
+    return kUsageError;
+  }
+  auto given = [this](const char* name) { return sub_->get_option(name)->count() > 0; };
+
+  mrmc::Options o;
+  o.fom = fom_ == "binormal" ? mrmc::Fom::Binormal : mrmc::Fom::Empirical;
+  o.resampling.method = cov_ == "delong"      ? mrmc::CovMethod::DeLong
+                        : cov_ == "bootstrap" ? mrmc::CovMethod::Bootstrap
+                                              : mrmc::CovMethod::Jackknife;
+  if (o.fom == mrmc::Fom::Binormal && o.resampling.method == mrmc::CovMethod::DeLong) {
+    err << who << "--cov delong is for the empirical area only: with --fom binormal use --cov jackknife or "
+                  "--cov bootstrap\n";
+    return kUsageError;
+  }
+  if ((given("--boot") || given("--seed")) && o.resampling.method != mrmc::CovMethod::Bootstrap) {
+    err << who << (given("--boot") ? "--boot" : "--seed") << " applies to the bootstrap: add --cov bootstrap\n";
+    return kUsageError;
+  }
+  if (given("--boot")) o.resampling.boot = *count_between(boot_, 2, 100000000);
+  if (given("--seed")) o.resampling.seed = *whole_number<std::uint64_t>(seed_);
+  if (given("--alpha")) o.alpha = *fraction(alpha_);
+  o.resampling.threads = given("--threads") ? *count_between(threads_, 1, 1024)
+                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (given("--modalities")) o.modalities = tables::split_list(modalities_);
+  o.strict = strict_;
+  o.columns = columns_;
+
+  // Standard output takes one output.
+  std::vector<std::string> on_stdout;
+  for (const auto& [name, path] : {std::pair<const char*, const std::string*>{"--report", &report_},
+                                   {"--json", &json_},
+                                   {"--plot", &plot_}})
+    if (given(name) && *path == "-") on_stdout.push_back(std::string(name) + " -");
+  if (on_stdout.size() > 1) {
+    err << who << on_stdout[0] << " and " << on_stdout[1]
+        << " would both write to standard output; give one of them a file\n";
+    return kUsageError;
+  }
+  const bool report_wanted = given("--report") || (!quiet_ && on_stdout.empty());
+
+  // The study, then the options' fit to it.
+  const mrmc::StudyFile study = mrmc::read_study_file(file_, columns_, strict_);
+  std::vector<std::string> columns_named;
+  for (const char* name : {"--reader", "--modality", "--case", "--truth", "--value"})
+    if (given(name)) columns_named.push_back(name);
+  const std::string* const column_values[] = {&columns_.reader, &columns_.modality, &columns_.case_id,
+                                              &columns_.truth, &columns_.value};
+  for (const std::string* c : column_values)
+    if (!study.error.empty() && !study.header.empty() && !c->empty() && !tables::find_column(study.header, *c)) {
+      // A column option that names no column of the table.
+      err << "talven: " << study.error << "\n";
+      return kUsageError;
+    }
+  if (study.error.empty()) {
+    if (study.form == "iMRMC" && !columns_named.empty()) {
+      err << who << columns_named.front() << " names a column of a long table; " << file_
+          << " is an iMRMC file, whose columns are fixed\n";
+      return kUsageError;
+    }
+    mrmc::ReaderStudy chosen;
+    if (!o.modalities.empty())
+      if (const std::string e = study.study.select(o.modalities, chosen); !e.empty()) {
+        err << who << "--modalities " << modalities_ << ": " << e << " in " << file_ << "\n";
+        return kUsageError;
+      }
+  }
+
+  const mrmc::StudyRun r = mrmc::run_read(file_, study, o);
+  for (const results::Notice& n : r.notices) tell(err, file_, n);
+  if (!r.error.empty()) {
+    err << "talven: " << r.error << "\n";
+    return kNotFinal;
+  }
+  Outputs outputs(file_, out, err);
+  bool ok = true;
+  if (given("--json")) ok = outputs.write("the JSON results to", json_, mrmc::to_json(r)) && ok;
+  if (given("--plot")) ok = outputs.write("the plot", plot_, mrmc::to_svg(r)) && ok;
+  if (report_wanted)
+    ok = outputs.write("the report file", given("--report") ? report_ : "-", mrmc::report_text(r)) && ok;
+  return ok ? kAllFinal : kNotFinal;
+}
+
+}  // namespace talven::cli

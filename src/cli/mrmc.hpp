@@ -1,0 +1,39 @@
+// `talven mrmc FILE`: the analysis of a multi-reader multi-case study from
+// the command line -- its options, registered on the program's CLI11
+// application, and its run once they are parsed.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string>
+
+#include "mrmc/read.hpp"
+
+namespace talven::cli {
+
+class MrmcCommand {
+ public:
+  // Registers the command and its options on `app`.
+  explicit MrmcCommand(CLI::App& app);
+
+  // Whether the command line named this command.
+  bool parsed() const { return sub_->parsed(); }
+
+  // Checks what the parser cannot (options that exclude each other, the
+  // options' fit to the file), reads and analyses the study, and writes its
+  // outputs; the report or other output that goes to standard output is
+  // written to `out`, messages to `err`.  Exit status: kAllFinal, kNotFinal
+  // (the study could not be read or analysed, an output not written) or
+  // kUsageError.
+  int run(std::ostream& out, std::ostream& err) const;
+
+ private:
+  CLI::App* sub_ = nullptr;
+  std::string file_, fom_ = "empirical", cov_ = "jackknife";
+  std::string boot_, seed_, modalities_, alpha_, threads_;
+  mrmc::TableColumns columns_;
+  std::string report_, json_, plot_;
+  bool quiet_ = false, strict_ = false;
+};
+
+}  // namespace talven::cli

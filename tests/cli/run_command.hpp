@@ -1,0 +1,32 @@
+// The command line run in the test's process: arguments in, exit status,
+// standard output and standard error out, with a fixed clock.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "textio/string_console.hpp"
+
+namespace talven::cli::testing {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+inline Outcome run_talven(std::vector<std::string> args) {
+  args.insert(args.begin(), "talven");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  Outcome o;
+  o.status = run(int(argv.size()), argv.data(), out, err, clock);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+}  // namespace talven::cli::testing
