@@ -10,16 +10,10 @@
 // and its "file:line: ..." message.
 #include "cli/mrmc.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -27,14 +21,13 @@
 
 #include "cli/cli.hpp"
 #include "cli/help.hpp"
+#include "cli/outputs.hpp"
 #include "mrmc/run.hpp"
 #include "tables/cells.hpp"
 
 namespace talven::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The whole of `s` as a number of type T, else nullopt.
 template <typename T>
@@ -70,57 +63,6 @@ std::string modalities_fault(const std::string& s) {
 
 // CLI11 checks: an empty string when the value is good, else what it must be.
 std::string must(bool good, const char* what) { return good ? std::string() : std::string(what); }
-
-std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
-  struct stat sb {};
-  if (::stat(path.c_str(), &sb) != 0) return std::nullopt;
-  return std::make_pair(sb.st_dev, sb.st_ino);
-}
-
-// The outputs of the command, each to its file or to standard output ('-').
-// A file is not written when it is a folder, the study's own file, or a
-// file this run has written already (two options naming one file).
-class Outputs {
- public:
-  Outputs(const std::string& input, std::ostream& out, std::ostream& err) : input_(input), out_(out), err_(err) {}
-
-  bool write(const char* what, const std::string& path, const std::string& text) {
-    if (path == "-") {
-      out_ << text;
-      return true;
-    }
-    std::string why;
-    const auto id = file_identity(path);
-    if (id && fs::is_directory(path)) {
-      why = "it is a folder";
-    } else if (id && id == file_identity(input_)) {
-      why = "it is the input file";
-    } else if (id && std::find(written_.begin(), written_.end(), *id) != written_.end()) {
-      why = "this run has written it already";
-    } else {
-      std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!f.is_open()) {
-        why = std::strerror(errno);
-      } else {
-        f << text;
-        f.close();
-        if (f) {
-          if (const auto done = file_identity(path)) written_.push_back(*done);
-          return true;
-        }
-        why = "the write failed";
-      }
-    }
-    err_ << "talven: cannot write " << what << " " << path << ": " << why << "\n";
-    return false;
-  }
-
- private:
-  const std::string& input_;
-  std::ostream& out_;
-  std::ostream& err_;
-  std::vector<std::pair<dev_t, ino_t>> written_;
-};
 
 // A notice on standard error, with the file (and line) it concerns; the
 // table reader's notices name them already.
@@ -296,12 +238,12 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
     err << "talven: " << r.error << "\n";
     return kNotFinal;
   }
-  Outputs outputs(file_, out, err);
+  OutputFiles outputs(file_, out, err);
   bool ok = true;
-  if (given("--json")) ok = outputs.write("the JSON results to", json_, mrmc::to_json(r)) && ok;
-  if (given("--plot")) ok = outputs.write("the plot", plot_, mrmc::to_svg(r)) && ok;
+  if (given("--json")) ok = outputs.put("the JSON results to", json_, mrmc::to_json(r)) && ok;
+  if (given("--plot")) ok = outputs.put("the plot", plot_, mrmc::to_svg(r)) && ok;
   if (report_wanted)
-    ok = outputs.write("the report file", given("--report") ? report_ : "-", mrmc::report_text(r)) && ok;
+    ok = outputs.put("the report file", given("--report") ? report_ : "-", mrmc::report_text(r)) && ok;
   return ok ? kAllFinal : kNotFinal;
 }
 

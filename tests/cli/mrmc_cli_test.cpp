@@ -186,6 +186,12 @@ TEST(MrmcCommand, StandardOutputHoldsOneOutput) {
     EXPECT_FALSE(fs::exists(work.path() / "-"));
   }
   EXPECT_TRUE(json::accept(read_file(work.path() / "j.json")));
+
+  // No output replaces the study's own file.
+  const auto o = run_talven({"mrmc", "s.csv", "--quiet", "--json", "s.csv"});
+  EXPECT_EQ(o.status, kNotFinal);
+  EXPECT_EQ(o.err, "talven: cannot write the JSON results to s.csv: it is the input file\n");
+  EXPECT_EQ(read_file(work.path() / "s.csv"), read_file(kFranken));
 }
 
 // Each option error: status 2, its message first on standard error, nothing
