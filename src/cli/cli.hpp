@@ -31,6 +31,8 @@ struct Options {
   std::optional<std::string> plot;              // "-": standard output
   bool plot_caption = false;                    // design, cases and test as the plot's subtitle
   bool quiet = false;
+  std::optional<std::pair<double, double>> pauc;  // F1,F2 of the partial areas
+  bool thresholds = false;                        // the thresholds table
 };
 
 // The file of the plot of the pair (i, j) analysed with --all: the plot path

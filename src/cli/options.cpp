@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/band.hpp"
 #include "cli/cli.hpp"
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
@@ -135,6 +136,16 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   an->add_flag("--plot-caption", o.plot_caption,
                "A subtitle on the plot: the design, the case counts and the test's result");
   an->add_flag("--quiet", o.quiet, "No report on standard output");
+  std::string pauc;
+  an->add_option("--pauc", pauc,
+                 "Partial areas over F1 <= FPF <= F2 (0 <= F1 < F2 <= 1), with a section after the report")
+      ->check([](const std::string& s) {
+        double f1 = 0, f2 = 0;
+        std::string why;
+        return parse_band(s, f1, f2, why) ? std::string() : why;
+      });
+  an->add_flag("--thresholds", o.thresholds,
+               "The thresholds behind the operating points and Youden's optimum, in a section after the report");
   an->footer(
       "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
       "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
@@ -193,6 +204,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     std::pair<int, int> p;
     parse_datasets(datasets, p);
     o.datasets = p;
+  }
+  if (!pauc.empty()) {
+    double f1 = 0, f2 = 0;
+    std::string why;
+    parse_band(pauc, f1, f2, why);
+    o.pauc = std::make_pair(f1, f2);
   }
   if (!test.empty()) o.test = test == "bivariate" ? 1 : test == "area" ? 2 : 3;
   if (!fpf.empty()) {

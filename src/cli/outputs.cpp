@@ -368,7 +368,14 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
       if (!files.put("the plot", path, svg)) ok = false;
     }
   }
-  if (report_wanted && !files.put("the report file", o.report ? *o.report : "-", unix_lines(report))) ok = false;
+  if (report_wanted) {
+    std::string text = unix_lines(report);
+    // The measures asked for (--pauc, --thresholds), a section of their own
+    // after the report.
+    if (o.pauc || o.thresholds)
+      for (const results::Analysis& an : results.analyses) text += results::measures_text(an, o.thresholds);
+    if (!files.put("the report file", o.report ? *o.report : "-", text)) ok = false;
+  }
   return ok;
 }
 

@@ -120,11 +120,23 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
   } else {
     j["wilcoxon"] = nullptr;
   }
+  // The thresholds of continuous data belong to the points between the
+  // corners, in the same order.
+  const bool at_cuts = !c.thresholds.empty() && c.thresholds.size() + 2 == c.operating_points.size();
   Json ops = Json::array();
   for (size_t k = 0; k < c.operating_points.size(); ++k) {
     const std::string w = at + ".operating_points[" + std::to_string(k) + "]";
-    ops.push_back({{"fpf", num(c.operating_points[k].fpf, w + ".fpf")},
-                   {"tpf", num(c.operating_points[k].tpf, w + ".tpf")}});
+    Json p = {{"fpf", num(c.operating_points[k].fpf, w + ".fpf")},
+              {"tpf", num(c.operating_points[k].tpf, w + ".tpf")}};
+    if (at_cuts && k >= 1 && k <= c.thresholds.size()) {
+      const ThresholdPoint& t = c.thresholds[k - 1];
+      p["threshold"] = num(t.threshold, w + ".threshold");
+      p["fitted"] = {{"fpf", num(t.fitted.fpf, w + ".fitted.fpf")}, {"tpf", num(t.fitted.tpf, w + ".fitted.tpf")}};
+    } else {
+      p["threshold"] = nullptr;
+      p["fitted"] = nullptr;
+    }
+    ops.push_back(p);
   }
   j["operating_points"] = ops;
   Json curve = Json::array();
@@ -137,7 +149,57 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
                      {"upper", num(p.upper, w + ".upper")}});
   }
   j["fitted_curve"] = curve;
+  j["positive_above"] = c.positive_above ? Json(*c.positive_above) : Json(nullptr);
+  if (c.youden) {
+    const Youden& y = *c.youden;
+    j["youden"] = {{"fpf", num(y.fpf, at + ".youden.fpf")},
+                   {"tpf", num(y.tpf, at + ".youden.tpf")},
+                   {"index", num(y.index, at + ".youden.index")},
+                   {"threshold", y.threshold ? num(*y.threshold, at + ".youden.threshold") : Json(nullptr)},
+                   {"between", y.between ? num.interval(*y.between, at + ".youden.between") : Json(nullptr)}};
+  } else {
+    j["youden"] = nullptr;
+  }
+  if (c.empirical) {
+    const EmpiricalArea& e = *c.empirical;
+    const std::string w = at + ".empirical";
+    j["empirical"] = {
+        {"negatives", e.negatives},
+        {"positives", e.positives},
+        {"area", num(e.area, w + ".area")},
+        {"se_hanley_mcneil", num(e.se_hanley_mcneil, w + ".se_hanley_mcneil")},
+        {"se_delong", e.se_delong ? num(*e.se_delong, w + ".se_delong") : Json(nullptr)},
+        {"partial_area", e.partial_area ? num(*e.partial_area, w + ".partial_area") : Json(nullptr)},
+        {"partial_standardized",
+         e.partial_standardized ? num(*e.partial_standardized, w + ".partial_standardized") : Json(nullptr)}};
+  } else {
+    j["empirical"] = nullptr;
+  }
+  if (c.partial_area) {
+    const PartialArea& p = *c.partial_area;
+    const std::string w = at + ".partial_area";
+    j["partial_area"] = {
+        {"f1", num(p.f1, w + ".f1")},
+        {"f2", num(p.f2, w + ".f2")},
+        {"area", num(p.area, w + ".area")},
+        {"se", num(p.se, w + ".se")},
+        {"ci95", p.ci95 ? num.interval(*p.ci95, w + ".ci95") : Json(nullptr)},
+        {"standardized", num(p.standardized, w + ".standardized")},
+        {"standardized_ci95",
+         p.standardized_ci95 ? num.interval(*p.standardized_ci95, w + ".standardized_ci95") : Json(nullptr)}};
+  } else {
+    j["partial_area"] = nullptr;
+  }
   return j;
+}
+
+// The keys of a difference and its test, into `j`.
+void difference_json(Json& j, const Difference& d, Numbers& num, const std::string& at) {
+  j["difference"] = num(d.difference, at + ".difference");
+  j["se"] = num(d.se, at + ".se");
+  j["z"] = d.z ? num(*d.z, at + ".z") : Json(nullptr);
+  j["p_two_sided"] = d.p_two_sided ? num(*d.p_two_sided, at + ".p_two_sided") : Json(nullptr);
+  j["ci95"] = d.ci95 ? num.interval(*d.ci95, at + ".ci95") : Json(nullptr);
 }
 
 Json analysis_json(const Analysis& an) {
@@ -189,6 +251,39 @@ Json analysis_json(const Analysis& an) {
     j["test"] = tj;
   } else {
     j["test"] = nullptr;
+  }
+  if (an.cov_ab) {
+    Json rows = Json::array();
+    for (size_t r = 0; r < 4; ++r) {
+      Json row = Json::array();
+      for (size_t c = 0; c < 4; ++c)
+        row.push_back(num((*an.cov_ab)[r][c], "cov_ab[" + std::to_string(r) + "][" + std::to_string(c) + "]"));
+      rows.push_back(row);
+    }
+    j["cov_ab"] = rows;
+  } else {
+    j["cov_ab"] = nullptr;
+  }
+  if (an.partial_area_difference) {
+    Json d;
+    difference_json(d, *an.partial_area_difference, num, "partial_area_difference");
+    j["partial_area_difference"] = d;
+  } else {
+    j["partial_area_difference"] = nullptr;
+  }
+  if (an.delong) {
+    const DeLong& t = *an.delong;
+    Json d = {{"negatives", t.negatives},
+              {"positives", t.positives},
+              {"area_1", num(t.area_1, "delong.area_1")},
+              {"area_2", num(t.area_2, "delong.area_2")},
+              {"se_1", num(t.se_1, "delong.se_1")},
+              {"se_2", num(t.se_2, "delong.se_2")},
+              {"correlation", num(t.correlation, "delong.correlation")}};
+    difference_json(d, t.difference, num, "delong");
+    j["delong"] = d;
+  } else {
+    j["delong"] = nullptr;
   }
   j["messages"] = messages;
   j["notices"] = notices;

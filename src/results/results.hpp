@@ -43,6 +43,59 @@ struct Wilcoxon {
   double se = 0;
 };
 
+// A difference of two figures with its standard error, z test (two-sided p)
+// and 95% interval; z, p and the interval are absent when the standard
+// error is zero.
+struct Difference {
+  double difference = 0;
+  double se = 0;
+  std::optional<double> z;
+  std::optional<double> p_two_sided;
+  std::optional<Interval> ci95;
+};
+
+// The partial area under the fitted curve over f1 <= FPF <= f2, with its
+// delta-method standard error and McClish's standardised index; the
+// intervals are formed on the logit of area / (f2 - f1).
+struct PartialArea {
+  double f1 = 0, f2 = 0;
+  double area = 0, se = 0;
+  std::optional<Interval> ci95;
+  double standardized = 0;
+  std::optional<Interval> standardized_ci95;
+};
+
+// The empirical (trapezoidal) area of a condition's cases with a result,
+// for ratings and continuous data alike, with Hanley and McNeil's and
+// DeLong's standard errors; with a band asked for, also the empirical
+// partial area over it and its McClish index.
+struct EmpiricalArea {
+  long negatives = 0, positives = 0;  // cases used
+  double area = 0;
+  double se_hanley_mcneil = 0;
+  std::optional<double> se_delong;    // needs two cases in each group
+  std::optional<double> partial_area;
+  std::optional<double> partial_standardized;
+};
+
+// A cut between two categories of continuous data: the threshold on the
+// data's own scale, and the observed and fitted operating points of the
+// cases called positive by it.
+struct ThresholdPoint {
+  double threshold = 0;
+  OperatingPoint observed;
+  OperatingPoint fitted;
+};
+
+// The point of the fitted curve where Youden's index TPF - FPF is largest;
+// for continuous data its threshold, interpolated between the two observed
+// thresholds around it (absent outside them).
+struct Youden {
+  double fpf = 0, tpf = 0, index = 0;
+  std::optional<double> threshold;
+  std::optional<Interval> between;
+};
+
 // The final estimates of one condition.
 struct Condition {
   std::string description;
@@ -61,6 +114,15 @@ struct Condition {
   // The fitted curve at many more points (the 26 above among them), in
   // increasing FPF from (0, 0) to (1, 1), for drawing.
   std::vector<OperatingPoint> trace;
+  // Continuous data: whether a value above a threshold calls a case positive
+  // (below, for data whose small values indicate actually-positive cases),
+  // and the threshold of every operating point between (0, 0) and (1, 1),
+  // in the order of operating_points.
+  std::optional<bool> positive_above;
+  std::vector<ThresholdPoint> thresholds;
+  std::optional<Youden> youden;
+  std::optional<EmpiricalArea> empirical;
+  std::optional<PartialArea> partial_area;  // with a band asked for
 };
 
 // What was observed of one condition, known also when the analysis ended
@@ -71,6 +133,20 @@ struct Observed {
   bool continuous = false;
   std::vector<OperatingPoint> operating_points;
 };
+
+// DeLong's test of two correlated empirical areas, on the cases with results
+// for both conditions.
+struct DeLong {
+  long negatives = 0, positives = 0;  // cases used
+  double area_1 = 0, area_2 = 0;
+  double se_1 = 0, se_2 = 0;
+  double correlation = 0;
+  Difference difference;  // area 1 - area 2
+};
+
+// The joint covariance of (a1, b1, a2, b2): the bivariate fit's for paired
+// and partially paired data, with zero cross terms for separate fits.
+using CovarianceAB = std::array<std::array<double, 4>, 4>;
 
 enum class Design { Single, Paired, PartiallyPaired, Unpaired };
 
@@ -131,6 +207,9 @@ struct Analysis {
   std::optional<Correlation> correlation; // paired or partially paired fits
   std::optional<Test> test;               // two conditions
   std::vector<Observed> observed;         // one per condition once the data were categorised
+  std::optional<CovarianceAB> cov_ab;     // two conditions
+  std::optional<Difference> partial_area_difference;  // partial area 1 - 2
+  std::optional<DeLong> delong;           // paired or partially paired
 };
 
 struct Results {

@@ -13,6 +13,14 @@ namespace talven::results {
 // finite is written as null, and the analysis's messages say which.
 std::string to_json(const Results& results);
 
+// The command line's section after the report, for one analysis: each
+// condition's empirical area (Hanley-McNeil and DeLong standard errors) and,
+// when the record has them, its partial areas; with `thresholds`, the table
+// of the thresholds of continuous data with their observed and fitted
+// operating points, and Youden's optimum; then the difference of the partial
+// areas and DeLong's test of two correlated empirical areas.
+std::string measures_text(const Analysis& analysis, bool thresholds);
+
 // What the plot shows beyond the curves.
 struct PlotOptions {
   // A subtitle under the title: the design, the case counts and the result

@@ -1,0 +1,188 @@
+// Measures beyond the classical report; see measures_record.hpp.
+#include "pipeline/measures_record.hpp"
+
+#include <cmath>
+
+#include "measures/empirical.hpp"
+#include "measures/partial_area.hpp"
+#include "measures/youden.hpp"
+#include "numeric/normal.hpp"
+
+namespace talven::pipeline {
+
+namespace {
+
+bool missing(const State& st, int g, int c, double x) {
+  const auto& cind = st.prep.xind.cind;
+  return c <= cind.cols() && cind(g, c) != 0 && std::fabs(x) == kMissing;
+}
+
+bool matrix_form(const State& st) { return st.prf.prefs(6) == 'M'; }
+bool continuous(const State& st, int c) { return (c == 1 ? st.prf.prefs(4) : st.prf.prefs(9)) != 'D'; }
+
+// Case lists: each group's values of the conditions' data sets.
+void from_lists(const State& st, CaseValues& cv) {
+  const int nc = std::min(st.tstor.itests, 2);
+  const auto& b2 = st.blk2;
+  const int groups[2] = {int(b2.emn(1) + b2.emn(2) + b2.emn(3)), int(b2.ems(1) + b2.ems(2) + b2.ems(3))};
+  for (int g = 1; g <= 2; ++g) {
+    const auto& values = g == 1 ? st.actn : st.actsn;
+    auto& lists = g == 1 ? cv.negative : cv.positive;
+    auto& paired = g == 1 ? cv.paired_negative : cv.paired_positive;
+    for (int i = 1; i <= groups[g - 1]; ++i) {
+      double v[2] = {0, 0};
+      bool has[2] = {false, false};
+      for (int c = 1; c <= nc; ++c) {
+        v[c - 1] = values(st.tstor.tindx(c), i);
+        has[c - 1] = !missing(st, g, i, v[c - 1]);
+        if (has[c - 1]) lists[size_t(c - 1)].push_back(v[c - 1]);
+      }
+      if (nc == 2 && has[0] && has[1]) {
+        paired[0].push_back(v[0]);
+        paired[1].push_back(v[1]);
+      }
+    }
+  }
+}
+
+// Rating matrices: cell (j, i) holds the cases of category i for condition 1
+// and j for condition 2; category kat + 1 stands for a missing result.
+void from_matrices(const State& st, CaseValues& cv) {
+  const int nc = std::min(st.tstor.itests, 2);
+  const int k1 = st.blk1.kat(1), k2 = nc == 2 ? st.blk1.kat(2) : 0;
+  for (int g = 1; g <= 2; ++g) {
+    const auto& m = g == 1 ? st.blk1.vv : st.blk1.ww;
+    auto& lists = g == 1 ? cv.negative : cv.positive;
+    auto& paired = g == 1 ? cv.paired_negative : cv.paired_positive;
+    for (int i = 1; i <= k1 + (nc == 2 ? 1 : 0); ++i) {
+      for (int j = 1; j <= std::max(k2 + 1, 1); ++j) {
+        const int count = m(j, i);
+        if (count <= 0) continue;
+        const bool has1 = i <= k1, has2 = nc == 2 && j <= k2;
+        for (int n = 0; n < count; ++n) {
+          if (has1) lists[0].push_back(i);
+          if (has2) lists[1].push_back(j);
+          if (has1 && has2) {
+            paired[0].push_back(i);
+            paired[1].push_back(j);
+          }
+        }
+      }
+    }
+  }
+}
+
+double upper_tail(double x) {
+  double p = 0, d = 0;
+  numeric::ndtr(x, p, d);
+  return 1.0 - p;
+}
+
+results::Difference difference_of(const measures::Difference& d) {
+  results::Difference r{d.difference, d.se, d.z, d.p_two_sided, std::nullopt};
+  if (d.ci95) r.ci95 = results::Interval{d.ci95->lower, d.ci95->upper};
+  return r;
+}
+
+std::optional<results::Interval> interval_of(const std::optional<measures::Interval>& i) {
+  if (!i) return std::nullopt;
+  return results::Interval{i->lower, i->upper};
+}
+
+void add_condition(results::Condition& k, const State& st, int c, const CaseValues& cases,
+                   const std::optional<Band>& band) {
+  const auto& vcov = st.est.scoring.blk4.vcov;
+  const double a = st.blk7.ai(c), b = st.blk7.bi(c);
+  const auto& neg = cases.negative[size_t(c - 1)];
+  const auto& pos = cases.positive[size_t(c - 1)];
+
+  if (const auto e = measures::empirical_area(neg, pos)) {
+    results::EmpiricalArea r;
+    r.negatives = long(e->negatives);
+    r.positives = long(e->positives);
+    r.area = e->area;
+    r.se_hanley_mcneil = e->se_hanley_mcneil;
+    r.se_delong = e->se_delong;
+    if (band) {
+      r.partial_area = measures::empirical_partial_area(neg, pos, band->f1, band->f2);
+      r.partial_standardized = measures::mcclish_index(*r.partial_area, band->f1, band->f2);
+    }
+    k.empirical = r;
+  }
+
+  if (band) {
+    const measures::Cov2 cov{vcov(2 * c - 1, 2 * c - 1), vcov(2 * c - 1, 2 * c), vcov(2 * c, 2 * c)};
+    const auto p = measures::binormal_partial_area_estimate(a, b, cov, band->f1, band->f2);
+    k.partial_area = results::PartialArea{p.f1, p.f2, p.area, p.se, interval_of(p.area_ci95),
+                                          p.standardized, interval_of(p.standardized_ci95)};
+  }
+
+  // The cuts of continuous data and the fitted bounds of the same category
+  // boundaries: zz(c, m) and ut(c, m + 1), m = 1 ... kat - 1.
+  std::vector<double> bounds, cuts;
+  const int kat = st.blk1.kat(c);
+  if (continuous(st, c)) {
+    k.positive_above = st.key(st.tstor.tindx(c)) > 0;
+    for (int m = 1; m <= kat - 1; ++m) {
+      bounds.push_back(st.blk7.ut(c, m + 1));
+      cuts.push_back(st.prep.op.zz(c, m));
+    }
+    // Operating point j (j = kat ... 2, increasing FPF) counts the cases
+    // beyond cut j - 1.
+    for (int j = kat; j >= 2; --j) {
+      const double u = st.blk7.ut(c, j);
+      k.thresholds.push_back({st.prep.op.zz(c, j - 1),
+                              {st.blk2.fpf(c, j), st.blk2.tpf(c, j)},
+                              {upper_tail(u), upper_tail(b * u - a)}});
+    }
+  }
+
+  if (const auto y = measures::youden_optimum(a, b)) {
+    results::Youden r{y->fpf, y->tpf, y->index, std::nullopt, std::nullopt};
+    if (const auto t = measures::threshold_at(y->bound, bounds, cuts)) {
+      r.threshold = t->value;
+      r.between = results::Interval{t->below, t->above};
+    }
+    k.youden = r;
+  }
+}
+
+}  // namespace
+
+CaseValues case_values(const State& st) {
+  CaseValues cv;
+  if (matrix_form(st)) {
+    from_matrices(st, cv);
+  } else {
+    from_lists(st, cv);
+  }
+  return cv;
+}
+
+void add_measures(results::Analysis& an, const State& st, const CaseValues& cases,
+                  const std::optional<Band>& band) {
+  if (an.status != results::Status::Ok) return;
+  const int nc = int(an.conditions.size());
+  for (int c = 1; c <= nc; ++c) add_condition(an.conditions[size_t(c - 1)], st, c, cases, band);
+  if (nc != 2) return;
+
+  const auto& vcov = st.est.scoring.blk4.vcov;
+  results::CovarianceAB cov{};
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) cov[size_t(i - 1)][size_t(j - 1)] = vcov(i, j);
+  an.cov_ab = cov;
+  if (band) {
+    an.partial_area_difference = difference_of(measures::binormal_partial_area_difference(
+        st.blk7.ai(1), st.blk7.bi(1), st.blk7.ai(2), st.blk7.bi(2), cov, band->f1, band->f2));
+  }
+  const bool paired = an.design == results::Design::Paired || an.design == results::Design::PartiallyPaired;
+  if (paired) {
+    if (const auto t = measures::delong_test(cases.paired_negative[0], cases.paired_negative[1],
+                                             cases.paired_positive[0], cases.paired_positive[1])) {
+      an.delong = results::DeLong{long(t->negatives), long(t->positives), t->area_1, t->area_2, t->se_1,
+                                  t->se_2, t->correlation, difference_of(t->difference)};
+    }
+  }
+}
+
+}  // namespace talven::pipeline
