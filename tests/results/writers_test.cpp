@@ -58,7 +58,7 @@ Analysis odd_analysis() {
 TEST(Json, HasExactlyTheDocumentedKeys) {
   WorkFolder work("json_keys");
   write_file(work.path() / "p.roc", read_file(kExamples / "paired_ratings.roc"));
-  ASSERT_EQ(analyze({"p.roc", "--quiet", "--json", "r.json", "--test", "area"}), cli::kAllFinal);
+  ASSERT_EQ(analyze({"p.roc", "--quiet", "--json", "r.json", "--test", "area", "--pauc", "0,0.2"}), cli::kAllFinal);
   // Parsed keeping the order of the keys as written.
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(read_file(work.path() / "r.json"));
   auto keys = [](const nlohmann::ordered_json& o) {
@@ -70,13 +70,23 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(keys(j), (V{"program", "version", "input", "title", "analyses", "notices"}));
   const auto& an = j["analyses"][0];
   EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
-                         "conditions", "correlation", "test"}));
+                         "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "delong"}));
   EXPECT_EQ(keys(an["cases"]), (V{"negative", "positive"}));
   EXPECT_EQ(keys(an["cases"]["negative"]), (V{"paired", "only_1", "only_2"}));
   EXPECT_EQ(keys(an["conditions"][0]),
             (V{"a", "b", "se_a", "se_b", "corr_ab", "a_ci95", "b_ci95", "az", "se_az", "az_ci95", "cutoffs",
-               "wilcoxon", "operating_points", "fitted_curve"}));
-  EXPECT_EQ(keys(an["conditions"][0]["operating_points"][0]), (V{"fpf", "tpf"}));
+               "wilcoxon", "operating_points", "fitted_curve", "positive_above", "youden", "empirical",
+               "partial_area"}));
+  EXPECT_EQ(keys(an["conditions"][0]["operating_points"][0]), (V{"fpf", "tpf", "threshold", "fitted"}));
+  EXPECT_EQ(keys(an["conditions"][0]["youden"]), (V{"fpf", "tpf", "index", "threshold", "between"}));
+  EXPECT_EQ(keys(an["conditions"][0]["empirical"]), (V{"negatives", "positives", "area", "se_hanley_mcneil",
+                                                      "se_delong", "partial_area", "partial_standardized"}));
+  EXPECT_EQ(keys(an["conditions"][0]["partial_area"]),
+            (V{"f1", "f2", "area", "se", "ci95", "standardized", "standardized_ci95"}));
+  EXPECT_EQ(an["cov_ab"].size(), 4u);
+  EXPECT_EQ(keys(an["partial_area_difference"]), (V{"difference", "se", "z", "p_two_sided", "ci95"}));
+  EXPECT_EQ(keys(an["delong"]), (V{"negatives", "positives", "area_1", "area_2", "se_1", "se_2", "correlation",
+                                  "difference", "se", "z", "p_two_sided", "ci95"}));
   EXPECT_EQ(keys(an["conditions"][0]["fitted_curve"][0]), (V{"fpf", "tpf", "lower", "upper"}));
   EXPECT_EQ(an["conditions"][0]["fitted_curve"].size(), 26u);
   EXPECT_EQ(keys(an["correlation"]), (V{"rn", "rs", "se_rn", "se_rs", "corr_az"}));
