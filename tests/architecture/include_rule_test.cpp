@@ -31,7 +31,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"prep", {"textio", "numeric", "state"}},
     {"report", {"textio", "numeric", "state"}},
     {"estimation", {"prep", "report", "textio", "numeric", "state"}},
-    {"pipeline", {"input", "prep", "estimation", "report", "textio", "numeric", "state", "results"}},
+    {"pipeline", {"input", "prep", "estimation", "report", "measures", "textio", "numeric", "state", "results"}},
     {"tables", {"pipeline", "input", "textio", "state", "results"}},
     {"mrmc", {"tables", "pipeline", "measures", "results", "input", "textio", "numeric", "state"}},
     {"session",
