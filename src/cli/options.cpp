@@ -143,7 +143,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         double f1 = 0, f2 = 0;
         std::string why;
         return parse_band(s, f1, f2, why) ? std::string() : why;
-      });
+      })
+      ->type_name("F1,F2");
   an->add_flag("--thresholds", o.thresholds,
                "The thresholds behind the operating points and Youden's optimum, in a section after the report");
   an->footer(
