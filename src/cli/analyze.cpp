@@ -411,11 +411,9 @@ class Run {
       input::echo_input(st);
       if (st.tstor.itests == 2 && st.blk1.tcode == 0) choose_test();
       pipeline::pair_and_areas(st, rc_);
-      const pipeline::CaseValues cases = pipeline::case_values(st);
-      results_.analyses.push_back(pipeline::fit_and_report(st));
       std::optional<pipeline::Band> band;
       if (o_.pauc) band = pipeline::Band{o_.pauc->first, o_.pauc->second};
-      pipeline::add_measures(results_.analyses.back(), st, cases, band);
+      results_.analyses.push_back(pipeline::fit_and_measure(st, band));
       if (!pipeline::next_pair(st, rc_)) break;
       pipeline::categorize_pair(st);
     }

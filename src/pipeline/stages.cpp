@@ -191,6 +191,13 @@ void pair_and_areas(State& st, RunCounts& rc) {
 
 results::Analysis fit_and_report(State& st) { return collect(st, estimation::bvest2(st)); }
 
+results::Analysis fit_and_measure(State& st, const std::optional<Band>& band) {
+  const CaseValues cases = case_values(st);
+  results::Analysis an = fit_and_report(st);
+  add_measures(an, st, cases, band);
+  return an;
+}
+
 bool next_pair(State& st, const RunCounts& rc) {
   auto& prefs = st.prf.prefs;
   auto& tstor = st.tstor;

@@ -9,6 +9,9 @@
 // else: two states may be analysed at once on separate threads.
 #pragma once
 
+#include <optional>
+
+#include "pipeline/measures_record.hpp"
 #include "results/results.hpp"
 #include "state/state.hpp"
 
@@ -58,6 +61,12 @@ void pair_and_areas(State& st, RunCounts& rc);
 // The analysis run of the prepared pair (estimation, which writes the
 // report) and the record of its results.
 results::Analysis fit_and_report(State& st);
+
+// fit_and_report, and then the measures beyond the report added to the
+// record of a successful analysis (empirical areas, DeLong's test, the
+// thresholds, and partial areas over `band` when one is given).  The case
+// values are taken before the fit, which may merge categories.
+results::Analysis fit_and_measure(State& st, const std::optional<Band>& band);
 
 // With all pairs: advance to the next pair and take its data sets'
 // preferences and cases.  False when no pair is left.

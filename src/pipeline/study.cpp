@@ -108,6 +108,8 @@ std::string check(const Study& study, const Choices& ch, std::array<int, 2>& pai
            " are given one as case values, one as category counts: give both in one form";
   if (ch.all_pairs && any_counts) return "all pairs takes conditions given as case values only";
   if (ch.test && (*ch.test < 1 || *ch.test > 3)) return "the test is 1 (bivariate), 2 (area) or 3 (TPF)";
+  if (ch.pauc && !((*ch.pauc)[0] >= 0 && (*ch.pauc)[0] < (*ch.pauc)[1] && (*ch.pauc)[1] <= 1))
+    return "the band of the partial areas is F1,F2 with 0 <= F1 < F2 <= 1";
   const bool two = pair[0] != pair[1];
   if (two && ch.test.value_or(2) == 3 && !(ch.fpf && *ch.fpf > 0 && *ch.fpf < 1))
     return "the TPF test needs its false-positive fraction, a number between 0 and 1";
@@ -281,7 +283,9 @@ void analyse_pairs(State& st, const Choices& ch, RunCounts& rc, results::Results
       if (st.blk1.tcode == 3) st.blk1.fp = *ch.fpf;
     }
     pair_and_areas(st, rc);
-    results::Analysis an = fit_and_report(st);
+    std::optional<Band> band;
+    if (ch.pauc) band = Band{(*ch.pauc)[0], (*ch.pauc)[1]};
+    results::Analysis an = fit_and_measure(st, band);
     // Counts are held as data sets 1 and 2: name the study's conditions.
     if (counts_pair) an.datasets = {(*counts_pair)[0], (*counts_pair)[st.tstor.itests >= 2 ? 1 : 0]};
     res.analyses.push_back(std::move(an));

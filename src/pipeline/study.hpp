@@ -64,6 +64,10 @@ struct Choices {
   bool all_pairs = false;
   std::optional<int> test;
   std::optional<double> fpf;
+  // The band F1 <= FPF <= F2 of the partial areas added to each analysis,
+  // beside the empirical areas, DeLong's test and the thresholds that every
+  // successful analysis gets.
+  std::optional<std::array<double, 2>> pauc;
   bool report = false;   // write the text report (Full detail unless concise); it is
                          // written whenever analyze_study is given a text to fill
   bool concise = false;

@@ -197,6 +197,11 @@ json by_file(const Case& c) {
     std::snprintf(buf, sizeof buf, "%.17g", *ch.fpf);
     args.insert(args.end(), {"--fpf", buf});
   }
+  if (ch.pauc) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g,%.17g", (*ch.pauc)[0], (*ch.pauc)[1]);
+    args.insert(args.end(), {"--pauc", buf});
+  }
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
@@ -231,6 +236,12 @@ Choices pair_of(int i, int j, std::optional<int> test = std::nullopt, std::optio
   return ch;
 }
 
+// The choices with partial areas over f1 <= FPF <= f2.
+Choices with_band(Choices ch, double f1, double f2) {
+  ch.pauc = std::array<double, 2>{f1, f2};
+  return ch;
+}
+
 Choices all_pairs(std::optional<int> test = std::nullopt) {
   Choices ch;
   ch.all_pairs = true;
@@ -251,11 +262,13 @@ TEST(InMemory, EveryShippedExampleGivesTheFileRoutesRecords) {
       {"three_tests", pair_of(2, 3, 1)},
       {"three_tests", pair_of(3, 1)},
       {"old_form", pair_of(1, 2, 1)},
+      {"paired_continuous", with_band(pair_of(1, 2), 0, 0.2)},
+      {"partially_paired", with_band(pair_of(1, 1), 0.1, 0.3)},
   };
   int analyses = 0, ok = 0;
   for (const auto& [name, ch] : cases) check_same({name, read_file(kExamples / (name + ".roc")), ch}, analyses, ok);
-  EXPECT_EQ(analyses, 13);
-  EXPECT_EQ(ok, 13);
+  EXPECT_EQ(analyses, 15);
+  EXPECT_EQ(ok, 15);
 }
 
 TEST(InMemory, RandomDataSetsGiveTheFileRoutesRecords) {
@@ -385,6 +398,8 @@ TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
       {"test code", {good, good}, pair_of(1, 2, 4), "the test is 1"},
       {"TPF without FPF", {good, good}, pair_of(1, 2, 3), "needs its false-positive fraction"},
       {"TPF with FPF 1", {good, good}, pair_of(1, 2, 3, 1.0), "needs its false-positive fraction"},
+      {"band the wrong way round", {good, good}, with_band(pair_of(1, 2), 0.3, 0.1), "0 <= F1 < F2 <= 1"},
+      {"band past 1", {good}, with_band(pair_of(1, 1), 0.5, 1.5), "0 <= F1 < F2 <= 1"},
   };
   for (const Bad& b : cases) {
     SCOPED_TRACE(b.what);

@@ -95,6 +95,18 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(an["test"]["name"], "area");
   EXPECT_TRUE(an["test"]["df"].is_null());
   EXPECT_TRUE(an["test"]["fpf"].is_null());
+
+  // Without --pauc the same keys are written, the partial areas null.
+  ASSERT_EQ(analyze({"p.roc", "--quiet", "--json", "plain.json", "--test", "area"}), cli::kAllFinal);
+  const nlohmann::ordered_json plain = nlohmann::ordered_json::parse(read_file(work.path() / "plain.json"));
+  const auto& pan = plain["analyses"][0];
+  EXPECT_EQ(keys(pan), keys(an));
+  EXPECT_EQ(keys(pan["conditions"][0]), keys(an["conditions"][0]));
+  EXPECT_EQ(keys(pan["conditions"][0]["empirical"]), keys(an["conditions"][0]["empirical"]));
+  EXPECT_TRUE(pan["partial_area_difference"].is_null());
+  EXPECT_TRUE(pan["conditions"][0]["partial_area"].is_null());
+  EXPECT_TRUE(pan["conditions"][0]["empirical"]["partial_area"].is_null());
+  EXPECT_FALSE(an["conditions"][0]["partial_area"].is_null());
 }
 
 TEST(Json, FullPrecisionAndNullsWithMessagesForNumbersThatAreNotFinite) {
