@@ -15,6 +15,7 @@
 #include "../numeric/reference.hpp"
 #include "../sessions/harness.hpp"
 #include "cli/cli.hpp"
+#include "run_command.hpp"
 #include "textio/string_console.hpp"
 
 namespace talven::cli {
@@ -25,23 +26,9 @@ using nlohmann::json;
 using Values = std::vector<double>;
 namespace ref = numeric::reference;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome talven(std::vector<std::string> args) {
-  args.insert(args.begin(), "talven");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
-  Outcome o;
-  o.status = run(int(argv.size()), argv.data(), out, err, clock);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using testing::Outcome;
+// The command run in this process with the tests' fixed clock.
+constexpr auto talven = testing::run_talven;
 
 // ------------------------------------------------------------ fixtures
 
