@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.hpp"
@@ -114,7 +115,7 @@ class Run {
   int go() {
     int status = analyses();
     if (status == kUsageError) return status;
-    if (!write_analysis_outputs(o_, results_, report_.str(), report_wanted_, out_, err_)) status = kNotFinal;
+    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_, out_, err_)) status = kNotFinal;
     close_files();
     return status;
   }
@@ -191,7 +192,7 @@ class Run {
 
   // Writes the outputs as `o` asks (the options of the whole command).
   int finish(const Options& o, int status) {
-    if (!write_analysis_outputs(o, results_, report_.str(), report_wanted_, out_, err_)) status = kNotFinal;
+    if (!write_analysis_outputs(o, results_, std::move(report_).str(), report_wanted_, out_, err_)) status = kNotFinal;
     close_files();
     return status;
   }

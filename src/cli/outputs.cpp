@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 #include "results/writers.hpp"
 
@@ -82,6 +83,28 @@ bool write_all(int fd, const char* data, size_t n, int& code) {
   return true;
 }
 
+// Hands `text` to `sink` in pieces, each CR LF turned into LF when `unix` is
+// set; the text is converted a piece at a time, never copied whole.
+template <class Sink>
+bool for_each_piece(std::string_view text, bool unix, Sink&& sink) {
+  if (!unix) return sink(text.data(), text.size());
+  constexpr size_t kPiece = 64 * 1024;
+  std::string piece;
+  piece.reserve(kPiece);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) piece += text[i];
+    if (piece.size() >= kPiece) {
+      if (!sink(piece.data(), piece.size())) return false;
+      piece.clear();
+    }
+  }
+  return piece.empty() || sink(piece.data(), piece.size());
+}
+
+bool write_text(int fd, std::string_view text, bool unix, int& code) {
+  return for_each_piece(text, unix, [&](const char* data, size_t n) { return write_all(fd, data, n, code); });
+}
+
 // A file written under a temporary name beside its destination and renamed
 // into place by commit(); removed when it is not committed.
 class PendingFile {
@@ -135,9 +158,9 @@ class PendingFile {
     return true;
   }
 
-  bool write(const std::string& text, std::string& why) {
+  bool write(std::string_view text, bool unix, std::string& why) {
     int code = 0;
-    if (write_all(fd_, text.data(), text.size(), code)) return true;
+    if (write_text(fd_, text, unix, code)) return true;
     why = reason(code);
     return false;
   }
@@ -209,14 +232,14 @@ class PendingFile {
 
 // Writes `text` into an existing file that is not a regular file (a device
 // such as /dev/null, a FIFO), as it is.
-bool write_in_place(const std::string& path, const std::string& text, std::string& why) {
+bool write_in_place(const std::string& path, std::string_view text, bool unix, std::string& why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     why = reason(errno);
     return false;
   }
   int code = 0;
-  const bool ok = write_all(fd, text.data(), text.size(), code);
+  const bool ok = write_text(fd, text, unix, code);
   if (::close(fd) != 0 && ok) code = errno;
   if (!ok || code != 0) {
     why = reason(code);
@@ -227,11 +250,11 @@ bool write_in_place(const std::string& path, const std::string& text, std::strin
 
 // Writes `text` to `path` whole or not at all; `forbidden` are identities the
 // destination must not have at the rename.
-bool write_whole(const std::string& path, const std::string& text, const std::vector<Identity>& forbidden,
+bool write_whole(const std::string& path, std::string_view text, bool unix, const std::vector<Identity>& forbidden,
                  const std::string& forbidden_why, std::string& why) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) return write_in_place(path, text, why);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return write_in_place(path, text, unix, why);
   // A link is followed: the file it names is replaced, the link kept.
   std::error_code link_ec;
   const fs::path destination = fs::exists(status) ? fs::canonical(path, link_ec) : fs::path(path);
@@ -240,7 +263,7 @@ bool write_whole(const std::string& path, const std::string& text, const std::ve
     return false;
   }
   PendingFile file;
-  return file.open(destination, why) && file.write(text, why) && file.commit(forbidden, forbidden_why, why);
+  return file.open(destination, why) && file.write(text, unix, why) && file.commit(forbidden, forbidden_why, why);
 }
 
 // The name of an output of standard output in a message.
@@ -260,7 +283,7 @@ StdoutUse standard_output_use(const Options& o) {
 }  // namespace
 
 bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
-  return write_whole(path, text, {}, "", why);
+  return write_whole(path, text, false, {}, "", why);
 }
 
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
@@ -297,13 +320,21 @@ bool OutputFiles::refused(const std::string& what, const std::string& path, cons
 }
 
 bool OutputFiles::put(const std::string& what, const std::string& path, const std::string& text) {
+  return put_text(what, path, text, false);
+}
+
+bool OutputFiles::put_unix_lines(const std::string& what, const std::string& path, const std::string& text) {
+  return put_text(what, path, text, true);
+}
+
+bool OutputFiles::put_text(const std::string& what, const std::string& path, std::string_view text, bool unix) {
   auto seen = [this](const std::optional<Identity>& id) {
     return id && std::find(written_.begin(), written_.end(), *id) != written_.end();
   };
   if (path == "-") {
     if (stdout_id_ && stdout_id_ == input_id_) return refused(what, path, "it is the input file " + input_);
     if (seen(stdout_id_)) return refused(what, path, "this run has written it already");
-    out_ << text;
+    for_each_piece(text, unix, [this](const char* data, size_t n) { return bool(out_.write(data, std::streamsize(n))); });
     if (stdout_id_) written_.push_back(*stdout_id_);
     return true;
   }
@@ -318,7 +349,7 @@ bool OutputFiles::put(const std::string& what, const std::string& path, const st
   for (const auto& in : {input_id_, input_identity(input_)})
     if (in) forbidden.push_back(*in);
   std::string why;
-  if (!write_whole(path, text, forbidden, "it is the input file", why)) return refused(what, path, why);
+  if (!write_whole(path, text, unix, forbidden, "it is the input file", why)) return refused(what, path, why);
   // /dev/null takes any number of outputs.
   if (const auto done = file_identity(path); done && done != file_identity("/dev/null")) written_.push_back(*done);
   return true;
@@ -369,12 +400,15 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
     }
   }
   if (report_wanted) {
-    std::string text = unix_lines(report);
     // The measures asked for (--pauc, --thresholds), a section of their own
     // after the report.
+    std::string measures;
     if (o.pauc || o.thresholds)
-      for (const results::Analysis& an : results.analyses) text += results::measures_text(an, o.thresholds);
-    if (!files.put("the report file", o.report ? *o.report : "-", text)) ok = false;
+      for (const results::Analysis& an : results.analyses) measures += results::measures_text(an, o.thresholds);
+    const std::string& path = o.report ? *o.report : "-";
+    if (!(measures.empty() ? files.put_unix_lines("the report file", path, report)
+                           : files.put_unix_lines("the report file", path, report + measures)))
+      ok = false;
   }
   return ok;
 }

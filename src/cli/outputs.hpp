@@ -22,6 +22,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,13 @@ class OutputFiles {
   // (after the message) when it was not written.
   bool put(const std::string& what, const std::string& path, const std::string& text);
 
+  // put() with each CR LF of `text` written as LF (the dialogue's report
+  // text as the command writes it), converted a piece at a time.
+  bool put_unix_lines(const std::string& what, const std::string& path, const std::string& text);
+
  private:
   using Identity = std::pair<dev_t, ino_t>;
+  bool put_text(const std::string& what, const std::string& path, std::string_view text, bool unix);
   bool refused(const std::string& what, const std::string& path, const std::string& why);
 
   std::string input_;
