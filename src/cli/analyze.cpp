@@ -105,8 +105,10 @@ struct Stop {
 
 class Run {
  public:
-  Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock)
-      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()), screen_(st_->sys.in2_line) {
+  // `streamed`: the report file written as the report is made, when open.
+  Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock, StreamedFile* streamed)
+      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()), screen_(st_->sys.in2_line),
+        streamed_(streamed) {
     st_->sys.con = &screen_;
     st_->sys.clock = &clock;
     st_->sys.unattended = true;
@@ -115,7 +117,8 @@ class Run {
   int go() {
     int status = analyses();
     if (status == kUsageError) return status;
-    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_, out_, err_)) status = kNotFinal;
+    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
+      status = kNotFinal;
     close_files();
     return status;
   }
@@ -192,7 +195,8 @@ class Run {
 
   // Writes the outputs as `o` asks (the options of the whole command).
   int finish(const Options& o, int status) {
-    if (!write_analysis_outputs(o, results_, std::move(report_).str(), report_wanted_, out_, err_)) status = kNotFinal;
+    if (!write_analysis_outputs(o, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
+      status = kNotFinal;
     close_files();
     return status;
   }
@@ -244,7 +248,7 @@ class Run {
     const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");
     report_wanted_ = o_.report || (!o_.quiet && !other_on_stdout);
     if (report_wanted_) {
-      st.sys.out3_stream = &report_;
+      st.sys.out3_stream = streamed_ != nullptr && streamed_->is_open() ? &streamed_->stream() : &report_;
       st.io.nout = kOutputUnit;
     } else {
       st.io.nout = kScreen;
@@ -455,7 +459,8 @@ class Run {
   Screen screen_;
   pipeline::RunCounts rc_;
   results::Results results_;
-  std::ostringstream report_;
+  std::ostringstream report_;  // the report, unless it is streamed to its file
+  StreamedFile* streamed_;
   bool report_wanted_ = false;
   long unread_ = 0;  // a line after the data that is not a test line
   bool keyboard_took_over_ = false;
@@ -465,8 +470,12 @@ class Run {
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
   if (!outputs_are_distinct(o, out, err)) return kUsageError;
+  // A report file is written as the report is made (the report of a large
+  // input is larger than its data), and put into place at the end.
+  StreamedFile report_file;
+  if (!open_streamed_report(o, report_file, out, err)) return kNotFinal;
   if (!o.each) {
-    Run run(o, out, err, clock);
+    Run run(o, out, err, clock, &report_file);
     return run.go();
   }
   // --each: every data set alone, in turn, then (with --all) every pair; one
@@ -477,14 +486,14 @@ int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock
   single.test.reset();
   single.fpf.reset();
   single.datasets = std::make_pair(1, 1);
-  Run first(single, out, err, clock);
+  Run first(single, out, err, clock, &report_file);
   int status = first.analyses();
   if (status == kUsageError) return status;
   auto worse = [](int a, int b) { return std::max(a, b); };
   const int n = first.datasets_in_file();
   for (int i = 2; i <= n; ++i) {
     single.datasets = std::make_pair(i, i);
-    Run run(single, out, err, clock);
+    Run run(single, out, err, clock, &report_file);
     const int s = run.analyses();
     if (s == kUsageError) return s;
     status = worse(status, s);
@@ -493,7 +502,7 @@ int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock
   if (o.all && n > 0) {
     Options pairs = o;
     pairs.each = false;
-    Run run(pairs, out, err, clock);
+    Run run(pairs, out, err, clock, &report_file);
     const int s = run.analyses();
     if (s == kUsageError) return s;
     status = worse(status, s);

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <streambuf>
 #include <string_view>
 
 #include "results/writers.hpp"
@@ -158,6 +160,8 @@ class PendingFile {
     return true;
   }
 
+  int fd() const { return fd_; }
+
   bool write(std::string_view text, bool unix, std::string& why) {
     int code = 0;
     if (write_text(fd_, text, unix, code)) return true;
@@ -266,6 +270,60 @@ bool write_whole(const std::string& path, std::string_view text, bool unix, cons
   return file.open(destination, why) && file.write(text, unix, why) && file.commit(forbidden, forbidden_why, why);
 }
 
+// A stream buffer that writes to a descriptor, each CR LF as LF, through a
+// buffer of 64 KiB; the first write error is kept.
+class UnixLinesBuffer : public std::streambuf {
+ public:
+  explicit UnixLinesBuffer(int fd) : fd_(fd) { out_.reserve(kSize); }
+  // Writes what is buffered (and a CR held back at the end); the error
+  // code, 0 when every byte was written.
+  int finish() {
+    if (cr_) out_ += '\r';
+    cr_ = false;
+    drain();
+    return code_;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    put(traits_type::to_char_type(c));
+    return code_ == 0 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
+    return code_ == 0 ? n : 0;
+  }
+  int sync() override {
+    drain();
+    return code_ == 0 ? 0 : -1;
+  }
+
+ private:
+  static constexpr size_t kSize = 64 * 1024;
+  void put(char c) {
+    if (cr_) {
+      cr_ = false;
+      if (c != '\n') out_ += '\r';
+    }
+    if (c == '\r') {
+      cr_ = true;
+      return;
+    }
+    out_ += c;
+    if (out_.size() >= kSize) drain();
+  }
+  void drain() {
+    if (code_ == 0 && !out_.empty()) write_all(fd_, out_.data(), out_.size(), code_);
+    out_.clear();
+  }
+
+  int fd_;
+  std::string out_;
+  bool cr_ = false;  // a CR held back: the next character decides
+  int code_ = 0;
+};
+
 // The name of an output of standard output in a message.
 struct StdoutUse {
   bool used = false;
@@ -285,6 +343,45 @@ StdoutUse standard_output_use(const Options& o) {
 bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
   return write_whole(path, text, false, {}, "", why);
 }
+
+struct StreamedFile::Impl {
+  PendingFile file;
+  std::unique_ptr<UnixLinesBuffer> buffer;
+  std::unique_ptr<std::ostream> stream;
+  std::string path;
+};
+
+StreamedFile::StreamedFile() = default;
+StreamedFile::~StreamedFile() = default;
+
+bool StreamedFile::suits(const std::string& path) {
+  if (path == "-") return false;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+bool StreamedFile::open(const std::string& path, std::string& why) {
+  auto impl = std::make_unique<Impl>();
+  std::error_code ec;
+  const fs::path destination = fs::exists(path, ec) ? fs::canonical(path, ec) : fs::path(path);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  if (!impl->file.open(destination, why)) return false;
+  impl->buffer = std::make_unique<UnixLinesBuffer>(impl->file.fd());
+  impl->stream = std::make_unique<std::ostream>(impl->buffer.get());
+  impl->path = path;
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool StreamedFile::is_open() const { return impl_ != nullptr; }
+
+std::ostream& StreamedFile::stream() { return *impl_->stream; }
+
+void StreamedFile::abandon() { impl_.reset(); }
 
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path) {
   struct stat sb {};
@@ -327,6 +424,42 @@ bool OutputFiles::put_unix_lines(const std::string& what, const std::string& pat
   return put_text(what, path, text, true);
 }
 
+bool OutputFiles::check(const std::string& what, const std::string& path) {
+  const auto id = file_identity(path);
+  std::error_code ec;
+  if (id && fs::is_directory(path, ec)) return refused(what, path, "it is a folder");
+  if (id && (id == input_id_ || id == input_identity(input_))) return refused(what, path, "it is the input file");
+  if (id && std::find(written_.begin(), written_.end(), *id) != written_.end())
+    return refused(what, path, "this run has written it already");
+  if (id && id == stdout_id_ && stdout_regular_)
+    return refused(what, path, "it is the file that standard output goes to");
+  return true;
+}
+
+bool OutputFiles::commit(const std::string& what, StreamedFile& streamed) {
+  if (!streamed.is_open()) return false;
+  StreamedFile::Impl& f = *streamed.impl_;
+  const std::string path = f.path;
+  f.stream->flush();
+  std::string why;
+  if (const int code = f.buffer->finish(); code != 0) {
+    streamed.abandon();
+    return refused(what, path, reason(code));
+  }
+  if (!check(what, path)) {
+    streamed.abandon();
+    return false;
+  }
+  std::vector<Identity> forbidden = written_;
+  for (const auto& in : {input_id_, input_identity(input_)})
+    if (in) forbidden.push_back(*in);
+  const bool done = f.file.commit(forbidden, "it is the input file", why);
+  streamed.abandon();
+  if (!done) return refused(what, path, why);
+  if (const auto id = file_identity(path)) written_.push_back(*id);
+  return true;
+}
+
 bool OutputFiles::put_text(const std::string& what, const std::string& path, std::string_view text, bool unix) {
   auto seen = [this](const std::optional<Identity>& id) {
     return id && std::find(written_.begin(), written_.end(), *id) != written_.end();
@@ -338,13 +471,7 @@ bool OutputFiles::put_text(const std::string& what, const std::string& path, std
     if (stdout_id_) written_.push_back(*stdout_id_);
     return true;
   }
-  const auto id = file_identity(path);
-  std::error_code ec;
-  if (id && fs::is_directory(path, ec)) return refused(what, path, "it is a folder");
-  if (id && (id == input_id_ || id == input_identity(input_))) return refused(what, path, "it is the input file");
-  if (seen(id)) return refused(what, path, "this run has written it already");
-  if (id && id == stdout_id_ && stdout_regular_)
-    return refused(what, path, "it is the file that standard output goes to");
+  if (!check(what, path)) return false;
   std::vector<Identity> forbidden = written_;
   for (const auto& in : {input_id_, input_identity(input_)})
     if (in) forbidden.push_back(*in);
@@ -384,8 +511,20 @@ bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err
   return true;
 }
 
+bool open_streamed_report(const Options& o, StreamedFile& file, std::ostream& out, std::ostream& err) {
+  if (!o.report || !StreamedFile::suits(*o.report)) return true;
+  OutputFiles files(o.file, out, err);
+  const std::string what = "the report file";
+  if (!files.check(what, *o.report)) return false;
+  if (std::string why; !file.open(*o.report, why)) {
+    err << "talven: cannot write " << what << " " << *o.report << ": " << why << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool write_analysis_outputs(const Options& o, const results::Results& results, const std::string& report,
-                            bool report_wanted, std::ostream& out, std::ostream& err) {
+                            bool report_wanted, std::ostream& out, std::ostream& err, StreamedFile* streamed) {
   OutputFiles files(o.file, out, err);
   bool ok = true;
   if (o.json && !files.put("the JSON results to", *o.json, results::to_json(results))) ok = false;
@@ -399,12 +538,20 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
       if (!files.put("the plot", path, svg)) ok = false;
     }
   }
-  if (report_wanted) {
-    // The measures asked for (--pauc, --thresholds), a section of their own
-    // after the report.
-    std::string measures;
-    if (o.pauc || o.thresholds)
-      for (const results::Analysis& an : results.analyses) measures += results::measures_text(an, o.thresholds);
+  // The measures asked for (--pauc, --thresholds), a section of their own
+  // after the report.
+  std::string measures;
+  if (report_wanted && (o.pauc || o.thresholds))
+    for (const results::Analysis& an : results.analyses) measures += results::measures_text(an, o.thresholds);
+  if (streamed != nullptr && streamed->is_open()) {
+    // An input that could not be analysed leaves the file as it was.
+    if (!report_wanted) {
+      streamed->abandon();
+    } else {
+      streamed->stream() << measures;
+      if (!files.commit("the report file", *streamed)) ok = false;
+    }
+  } else if (report_wanted) {
     const std::string& path = o.report ? *o.report : "-";
     if (!(measures.empty() ? files.put_unix_lines("the report file", path, report)
                            : files.put_unix_lines("the report file", path, report + measures)))

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,6 +43,34 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 // `text` with each CR LF turned into LF.
 std::string unix_lines(const std::string& text);
 
+// An output file written while it is made -- the report of an analysis,
+// which may be far larger than the data -- under a temporary name beside
+// its destination, with each CR LF written as LF; OutputFiles::commit
+// renames it into place.  Removed when it is not committed.
+class StreamedFile {
+ public:
+  StreamedFile();
+  ~StreamedFile();
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  // Whether an output to `path` is written this way: a file that is new or
+  // regular (not standard output, a device or a FIFO).
+  static bool suits(const std::string& path);
+
+  // Creates the temporary file for `path`; false with the reason in `why`.
+  bool open(const std::string& path, std::string& why);
+  bool is_open() const;
+  std::ostream& stream();
+  // Removes the temporary file; the destination stays as it was.
+  void abandon();
+
+ private:
+  friend class OutputFiles;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The output files of one command run.
 class OutputFiles {
  public:
@@ -58,6 +87,16 @@ class OutputFiles {
   // put() with each CR LF of `text` written as LF (the dialogue's report
   // text as the command writes it), converted a piece at a time.
   bool put_unix_lines(const std::string& what, const std::string& path, const std::string& text);
+
+  // Whether `path` may take an output: not a folder, the input file, a file
+  // this run has written, or the file standard output goes to.  False after
+  // the message.
+  bool check(const std::string& what, const std::string& path);
+
+  // Renames a streamed file into place, after the checks of check() and
+  // once more against the input at the rename.  False after the message
+  // (the file is then removed).
+  bool commit(const std::string& what, StreamedFile& file);
 
  private:
   using Identity = std::pair<dev_t, ino_t>;
@@ -79,11 +118,19 @@ class OutputFiles {
 // an output goes to it.  False after a message naming the clash.
 bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err);
 
+// Opens `file` for the report of an analysis command when --report names a
+// file that suits streaming (else leaves it closed: the report is then kept
+// in memory and put at the end).  False after the message when the report
+// file cannot be written.
+bool open_streamed_report(const Options& o, StreamedFile& file, std::ostream& out, std::ostream& err);
+
 // The outputs of an analysis command as its options ask: the JSON results
 // (--json), the plots (--plot; one per analysis with --all or --each), and
-// the report when wanted (--report, else standard output).  False when one
-// of them could not be written.
+// the report when wanted (--report, else standard output): `streamed` when
+// it is open (removed when the report is not wanted), else `report`.  False
+// when one of them could not be written.
 bool write_analysis_outputs(const Options& o, const results::Results& results, const std::string& report,
-                            bool report_wanted, std::ostream& out, std::ostream& err);
+                            bool report_wanted, std::ostream& out, std::ostream& err,
+                            StreamedFile* streamed = nullptr);
 
 }  // namespace talven::cli
