@@ -152,5 +152,59 @@ TEST(Outputs, TheDialoguesWriteErrorsAlsoGoToStandardError) {
       << o.err;
 }
 
+// The report without its date and time lines.
+std::string undated(const std::string& report) {
+  std::string out;
+  size_t at = 0;
+  while (at < report.size()) {
+    size_t end = report.find('\n', at);
+    end = end == std::string::npos ? report.size() : end + 1;
+    const std::string line = report.substr(at, end - at);
+    if (!contains(line, "Date - ") && !contains(line, "Time - ")) out += line;
+    at = end;
+  }
+  return out;
+}
+
+std::string without_cr(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+TEST(Outputs, AReportFileWrittenAsItIsMadeIsTheReportOfStandardOutputAndOfTheDialogue) {
+  Folder dir;
+  fs::copy_file(kExamples + "three_tests.roc", dir / "three.roc");
+  // A Full report of several hundred kilobytes: many pieces of the buffer.
+  std::string big = "Many cases\nVEN\n\"A\" \"B\"\nCLL CLL\n";
+  for (int g = 0; g < 2; ++g) {
+    for (int c = 0; c < 6000; ++c)
+      big += std::to_string((c * 37 % 1000) / 100.0 + g) + " " + std::to_string((c * 53 % 1000) / 90.0 + g) + "\n";
+    big += "*\n";
+  }
+  write_file(dir / "big.roc", big);
+  struct Case {
+    const char* input;
+    const char* options;
+  } cases[] = {{"big.roc", "--test area"}, {"three.roc", "--each --all --test area"}};
+  for (const Case& c : cases) {
+    const std::string args = std::string(c.input) + " " + c.options;
+    EXPECT_EQ(shell(dir, "talven analyze " + args + " --report r.txt 2> e1.txt"), 0) << args;
+    EXPECT_EQ(shell(dir, "talven analyze " + args + " > s.txt 2> e2.txt"), 0) << args;
+    const std::string streamed = read_file(dir / "r.txt");
+    EXPECT_GT(streamed.size(), 10000u) << args;
+    EXPECT_EQ(streamed.find('\r'), std::string::npos) << args;
+    EXPECT_EQ(undated(streamed), undated(read_file(dir / "s.txt"))) << args;
+  }
+  // The dialogue's output file for the large input, its lines ended by CR LF.
+  const std::string answers = "y\nbig.roc\nf\ndialogue\nc\n1\n2\na\nq\n";
+  EXPECT_EQ(run(dir, "talven analyze big.roc --test area --report r.txt").status, 0);
+  const Outcome dlg = run(dir, "talven", &answers);
+  EXPECT_EQ(dlg.status, 0) << dlg.err;
+  EXPECT_EQ(undated(read_file(dir / "r.txt")), undated(without_cr(read_file(dir / "dialogue.txt"))));
+  EXPECT_TRUE(hidden_files(dir).empty());
+}
+
 }  // namespace
 }  // namespace talven
