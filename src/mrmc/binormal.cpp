@@ -15,6 +15,7 @@ FomFunction binormal_fom(pipeline::DataType type) {
     study.conditions.push_back(std::move(c));
     pipeline::Choices choices;
     choices.conditions = {1, 1};
+    choices.measures = false;  // only the fitted area is wanted, refit after refit
     const results::Results res = pipeline::analyze_study(study, choices);
     FomValue v;
     if (!res.analyses.empty() && res.analyses[0].status == results::Status::Ok &&

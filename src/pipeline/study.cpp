@@ -285,7 +285,7 @@ void analyse_pairs(State& st, const Choices& ch, RunCounts& rc, results::Results
     pair_and_areas(st, rc);
     std::optional<Band> band;
     if (ch.pauc) band = Band{(*ch.pauc)[0], (*ch.pauc)[1]};
-    results::Analysis an = fit_and_measure(st, band);
+    results::Analysis an = ch.measures ? fit_and_measure(st, band) : fit_and_report(st);
     // Counts are held as data sets 1 and 2: name the study's conditions.
     if (counts_pair) an.datasets = {(*counts_pair)[0], (*counts_pair)[st.tstor.itests >= 2 ? 1 : 0]};
     res.analyses.push_back(std::move(an));

@@ -68,6 +68,9 @@ struct Choices {
   // beside the empirical areas, DeLong's test and the thresholds that every
   // successful analysis gets.
   std::optional<std::array<double, 2>> pauc;
+  // False: the fits alone, without the measures beyond the report (for a
+  // caller that wants only the fitted curve, refitting it many times).
+  bool measures = true;
   bool report = false;   // write the text report (Full detail unless concise); it is
                          // written whenever analyze_study is given a text to fill
   bool concise = false;

@@ -351,6 +351,23 @@ TEST(InMemory, ReportOnlyWhenAskedFor) {
   EXPECT_EQ(results::to_json(with), results::to_json(analyze_study(s, ch)));
 }
 
+TEST(InMemory, FitsWithoutTheMeasuresKeepTheirEstimates) {
+  const Study s = study_of(read_file(kExamples / "paired_continuous.roc")).study;
+  Choices ch = pair_of(1, 1);
+  const results::Results with = analyze_study(s, ch);
+  ch.measures = false;
+  const results::Results without = analyze_study(s, ch);
+  ASSERT_EQ(with.analyses.size(), 1u);
+  ASSERT_EQ(without.analyses.size(), 1u);
+  const results::Condition& a = with.analyses[0].conditions.at(0);
+  const results::Condition& b = without.analyses[0].conditions.at(0);
+  EXPECT_TRUE(a.empirical.has_value());
+  EXPECT_FALSE(b.empirical.has_value());
+  EXPECT_EQ(a.az, b.az);
+  EXPECT_EQ(a.a, b.a);
+  EXPECT_EQ(a.b, b.b);
+}
+
 // A study that cannot be analysed as chosen: one failed analysis whose error
 // notice says what is wrong.
 TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
