@@ -10,8 +10,9 @@
 //
 // Chosen: only the first input of a file is analysed (a file may hold more,
 // one after the other); the rest is named in a notice.  The screen of the
-// dialogue is kept by a console of our own: what the readers say about the
-// file while it is read goes to standard error with the file's line.
+// dialogue is discarded: what the readers and stages say is read from their
+// notices (kind, line, text), printed on standard error with the file's line
+// and kept in the JSON results.  An error of a reader fails the run.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -28,9 +29,6 @@
 #include "pipeline/stages.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
-#include "session/dialogue.hpp"
-#include "session/keyboard_entry.hpp"
-#include "session/session.hpp"
 #include "textio/answers.hpp"
 #include "textio/format.hpp"
 
@@ -38,55 +36,13 @@ namespace talven::cli {
 
 namespace {
 
-// The dialogue's screen when nobody is at the keyboard: every line written is
-// kept with the number of the input-file line read last; an answer asked for
-// ends the input (EndOfInput).
-class Screen : public Console {
+// The dialogue's screen when nobody is at the keyboard: what is written is
+// dropped (the notices say it as data), and no answer is ever typed.
+class NoScreen : public Console {
  public:
-  explicit Screen(const long& line) : line_(line) {}
   bool read_line(std::string&) override { return false; }
-  void write(std::string_view text) override {
-    for (char ch : text) {
-      if (ch == '\n') {
-        lines_.push_back({line_, pending_});
-        pending_.clear();
-      } else if (ch != '\r') {
-        pending_ += ch;
-      }
-    }
-  }
-  struct Line {
-    long at;
-    std::string text;
-  };
-  size_t mark() const { return lines_.size(); }
-  // The lines written since `from` that hold more than blanks, trimmed.
-  std::vector<Line> said_since(size_t from) const {
-    std::vector<Line> out;
-    for (size_t i = from; i < lines_.size(); ++i) {
-      const std::string& t = lines_[i].text;
-      const size_t b = t.find_first_not_of(' ');
-      if (b == std::string::npos) continue;
-      out.push_back({lines_[i].at, t.substr(b, t.find_last_not_of(' ') - b + 1)});
-    }
-    if (pending_.find_first_not_of(' ') != std::string::npos) out.push_back({line_, pending_});
-    return out;
-  }
-
- private:
-  const long& line_;
-  std::vector<Line> lines_;
-  std::string pending_;
+  void write(std::string_view) override {}
 };
-
-bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-
-// Lines of the screen while a file is read that only inform.
-bool informs(const std::string& t) {
-  return starts_with(t, "Analyzing file comparing datasets") || starts_with(t, "1. ") || starts_with(t, "2. ") ||
-         starts_with(t, "End of file reached.") || starts_with(t, "This file contains") ||
-         starts_with(t, "THESE DATA WERE ENTERED AS INDEPENDENT") || starts_with(t, "TALVEN WILL TREAT THE DATA");
-}
 
 // The test code of a test word (its first letter), 0 when it is none.
 int test_code(char c) {
@@ -107,7 +63,7 @@ class Run {
  public:
   // `streamed`: the report file written as the report is made, when open.
   Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock, StreamedFile* streamed)
-      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()), screen_(st_->sys.in2_line),
+      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()),
         streamed_(streamed) {
     st_->sys.con = &screen_;
     st_->sys.clock = &clock;
@@ -138,17 +94,14 @@ class Run {
     } catch (const Stop& s) {
       stop = s;
     } catch (const EndOfInput&) {
-      // A question that only the keyboard can answer: the file ended where
-      // the dialogue would wait or ask.  Its last message says why.
-      std::string said = "the input cannot be read without answers at the keyboard";
-      long line = st.sys.in2_line;
-      for (const auto& l : screen_.said_since(0)) {
-        if (informs(l.text)) continue;
-        said = l.text;
-        line = l.at;
-      }
-      stop = Stop{kNotFinal, said, line};
+      // A question that only the keyboard can answer (the dialogue waits
+      // for Enter after some reader errors): the reader's error says why.
+      stop = first_error().value_or(Stop{kNotFinal, "the input cannot be read without answers at the keyboard",
+                                         st.sys.in2_line});
+    } catch (const ReadError& e) {
+      stop = Stop{kNotFinal, e.reason, e.line};
     }
+    take_file_notices();
     if (stop) {
       if (stop->status == kUsageError) {
         err_ << "talven analyze: " << stop->message << "\n";
@@ -159,15 +112,21 @@ class Run {
       // An input that could not be analysed at all leaves an existing report
       // file as it was, rather than replacing it with an empty one.
       if (results_.analyses.empty() && o_.report && *o_.report != "-") report_wanted_ = false;
-      const std::string where = o_.file + (stop->line > 0 ? ":" + std::to_string(stop->line) : "");
-      err_ << "talven: " << where << ": " << stop->message << "\n";
       results::Analysis failed;
       failed.datasets = {st.tstor.tindx(1), st.tstor.tindx(2)};
       failed.status = results::Status::Failed;
-      failed.messages.push_back(where + ": " + stop->message);
-      failed.notices.push_back({results::NoticeKind::Error, stop->line, stop->message});
+      // The errors of the readers are the analysis's; the stop itself when
+      // no reader said it.
+      std::vector<results::Notice> rest;
+      for (results::Notice& n : results_.notices)
+        (n.kind == results::NoticeKind::Error ? failed.notices : rest).push_back(std::move(n));
+      results_.notices = std::move(rest);
+      if (failed.notices.empty()) failed.notices.push_back({results::NoticeKind::Error, stop->line, stop->message});
+      for (const results::Notice& n : failed.notices)
+        failed.messages.push_back(o_.file + (n.line > 0 ? ":" + std::to_string(n.line) : "") + ": " + n.text);
       results_.analyses.push_back(failed);
     }
+    print_notices();
     if (status == kAllFinal) {
       for (const results::Analysis& an : results_.analyses) {
         if (an.status == results::Status::Ok) continue;
@@ -180,8 +139,25 @@ class Run {
         err_ << ": " << status_word(an.status) << ": " << text << "\n";
       }
     }
+    if (o_.strict) {
+      long warnings = 0;
+      for (const results::Notice& n : results_.notices) warnings += n.kind == results::NoticeKind::Warning;
+      for (const results::Analysis& an : results_.analyses)
+        for (const results::Notice& n : an.notices) warnings += n.kind == results::NoticeKind::Warning;
+      if (warnings > 0) {
+        const std::string text = "--strict: " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") +
+                                 " fail" + (warnings == 1 ? "s" : "") + " the analysis";
+        err_ << "talven: " << o_.file << ": " << text << "\n";
+        results_.notices.push_back({results::NoticeKind::Error, 0, text});
+        status = kNotFinal;
+      }
+    }
     return status;
   }
+
+  // A further run on the same file (--each): the file's own notices were
+  // said by the first.
+  void keep_file_notices_quiet() { print_file_notices_ = false; }
 
   // The number of data sets the input holds (0 when it could not be read).
   int datasets_in_file() const { return rc_.ttests; }
@@ -214,27 +190,80 @@ class Run {
 
   [[noreturn]] void usage(const std::string& message) { throw Stop{kUsageError, message}; }
 
-  // An input error: the message the reading routines wrote since `from`,
-  // else `fallback`, with the line it concerns.
-  [[noreturn]] void input_error(size_t from, const std::string& fallback) {
-    const auto said = screen_.said_since(from);
-    std::string text;
-    long line = st_->sys.in2_line;
-    for (const auto& l : said) {
-      if (informs(l.text)) continue;
-      if (text.empty()) line = l.at;
-      text += (text.empty() ? "" : " ") + l.text;
-    }
-    throw Stop{kNotFinal, text.empty() ? fallback : text, line};
+  // The first error the readers have said, as a stop.
+  std::optional<Stop> first_error() const {
+    for (const StageNotice& n : st_->notices.list)
+      if (n.severity == Severity::Error) return Stop{kNotFinal, n.text, n.line};
+    return std::nullopt;
   }
 
-  // The notices of the readers about lines they skipped or doubted.
-  void pass_on_notices(size_t from) {
-    for (const auto& l : screen_.said_since(from)) {
-      if (informs(l.text)) continue;
-      err_ << "talven: " << o_.file << ":" << l.at << ": " << l.text << "\n";
-      results_.notices.push_back({results::NoticeKind::Warning, l.at, l.text});
+  // An input the readers could not use: their first error, else `fallback`
+  // about the line read last.
+  [[noreturn]] void input_error(const std::string& fallback) {
+    throw first_error().value_or(Stop{kNotFinal, fallback, st_->sys.in2_line});
+  }
+
+  // After a reader: its errors end the run.
+  void stop_on_errors() {
+    if (auto stop = first_error()) throw *stop;
+  }
+
+  // What the readers said about the file, into the file's notices.
+  void take_file_notices() {
+    for (results::Notice& n : pipeline::take_notices(*st_)) results_.notices.push_back(std::move(n));
+    skipped_case_lines_ = st_->notices.skipped_case_lines;
+    skipped_lines_ = st_->notices.skipped_lines;
+    dropped_notices_ = st_->notices.dropped;
+  }
+
+  // The notices on standard error: every error and warning about the file,
+  // its notices that name a line of it, the errors of an input that could
+  // not be read, and the warnings about each analysis (the errors of an
+  // analysis are said with its status, by analyses()).  The skipped case
+  // lines are named one by one up to a few, and summed up in one line.
+  void print_notices() {
+    long named = 0;
+    for (const results::Notice& n : print_file_notices_ ? results_.notices : std::vector<results::Notice>{}) {
+      const bool skipped = n.kind == results::NoticeKind::Warning &&
+                           std::find(skipped_lines_.begin(), skipped_lines_.end(), n.line) != skipped_lines_.end();
+      if (skipped && ++named > long(Notices::kLinesNamed)) continue;
+      if (n.kind == results::NoticeKind::Info && n.line == 0) continue;
+      say(n, "");
     }
+    for (const results::Analysis& an : results_.analyses) {
+      if (an.status == results::Status::Failed && !an.design) {
+        for (const results::Notice& n : an.notices) say(n, "");
+        continue;
+      }
+      for (const results::Notice& n : an.notices)
+        if (n.kind == results::NoticeKind::Warning) say(n, datasets_text(an) + ": ");
+    }
+    if (skipped_case_lines_ > 0 && print_file_notices_) {
+      std::string lines;
+      for (size_t k = 0; k < skipped_lines_.size(); ++k) lines += (k ? ", " : "") + std::to_string(skipped_lines_[k]);
+      if (skipped_case_lines_ > long(skipped_lines_.size()))
+        lines += ", and " + std::to_string(skipped_case_lines_ - long(skipped_lines_.size())) + " more";
+      err_ << "talven: " << o_.file << ": warning: " << skipped_case_lines_ << " case line"
+           << (skipped_case_lines_ == 1 ? " was" : "s were") << " skipped (line"
+           << (skipped_case_lines_ == 1 ? " " : "s ") << lines << "); their cases are not in the analysis\n";
+    }
+    if (dropped_notices_ > 0 && print_file_notices_)
+      err_ << "talven: " << o_.file << ": " << dropped_notices_ << " further notices were not kept\n";
+  }
+
+  // One notice on standard error: "talven: FILE:LINE: [warning: |notice: ]TEXT".
+  void say(const results::Notice& n, const std::string& about) {
+    err_ << "talven: " << o_.file << (n.line > 0 ? ":" + std::to_string(n.line) : "") << ": " << about
+         << (n.kind == results::NoticeKind::Warning ? "warning: "
+             : n.kind == results::NoticeKind::Info  ? "notice: "
+                                                    : "")
+         << n.text << "\n";
+  }
+
+  static std::string datasets_text(const results::Analysis& an) {
+    const bool pair = an.datasets[0] != an.datasets[1];
+    return std::string("data set") + (pair ? "s " : " ") + std::to_string(an.datasets[0]) +
+           (pair ? " and " + std::to_string(an.datasets[1]) : "");
   }
 
   void open_files() {
@@ -295,12 +324,12 @@ class Run {
   void read_input() {
     State& st = *st_;
     auto& prefs = st.prf.prefs;
-    size_t from = screen_.mark();
 
     st.key.fill(0);
     int iend = 0;
-    session::readhl(st, st.des.ident, iend);
-    if (iend == 1) input_error(from, "the file holds no input (it ends before its title and marker lines)");
+    input::readhl(st, st.des.ident, iend, nullptr);
+    if (iend == 1) input_error("the file holds no input (it ends before its title and marker lines)");
+    stop_on_errors();
     results_.title = st.des.ident.trimmed();
     if (results_.title.size() > 60) results_.title.resize(60);
     while (!results_.title.empty() && results_.title.back() == ' ') results_.title.pop_back();
@@ -311,25 +340,26 @@ class Run {
     int length = 0;
     if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc_.mn, st.actn, length);
     input::getdesc(st, st.des.ident, st.tstor.itests, length);
-    if (st.tstor.itests == 0) input_error(from, "the file names no data sets");
+    if (st.tstor.itests == 0) input_error("the file names no data sets");
     if (st.tstor.itests == 2 && st.inp.nfmt == 1) {
       int ierror = 0;
       input::det_fmt(st, ierror);
-      if (ierror == -1) input_error(from, "the file ends before its data");
+      if (ierror == -1) input_error("the file ends before its data");
     }
+    stop_on_errors();
 
     bool matrix = prefs(6) == 'M';
     if (!matrix) {
       // The data-set listing: the centred descriptions open the report.
-      pass_on_notices(from);
-      session::list_descriptions(st);
+      input::list_descriptions(st);
       textio::write_free(st, kScreen, {});
       if (st.io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
-      from = screen_.mark();
       select(st.tstor.itests);
-      if (st.inp.nfmt == 0 && session::gprfs(st) != 0) input_error(from, "the file ends before its preference line");
+      if (st.inp.nfmt == 0 && input::read_preferences(st) != 0)
+        input_error("the file ends before its preference line");
+      stop_on_errors();
       if (prefs(6) == 'M') {
-        if (pipeline::read_first_total(st) != 0) input_error(from, "the matrix data cannot be read");
+        if (pipeline::read_first_total(st) != 0) input_error("the matrix data cannot be read");
         matrix = true;
       }
     } else {
@@ -345,7 +375,8 @@ class Run {
 
     if (matrix) {
       const bool old_form = st.inp.nfmt == 1 && prefs(6) == 'M';
-      if (!session::read_matrix_data(st, rc_)) input_error(from, "the matrix data cannot be read");
+      if (!pipeline::read_matrix_data(st, rc_, nullptr)) input_error("the matrix data cannot be read");
+      stop_on_errors();
       if (old_form) {
         if (o_.datasets && (o_.datasets->first > rc_.ttests || o_.datasets->second > rc_.ttests))
           usage("--datasets: " + o_.file + " holds " + std::to_string(rc_.ttests) + " data set" +
@@ -354,9 +385,12 @@ class Run {
       }
     } else {
       pipeline::read_case_lists(st, rc_);
-      pipeline::categorize_pair(st);
+      stop_on_errors();
     }
-    pass_on_notices(from);
+    // What the readers said concerns the file; the notes of the
+    // categorisation (next) belong to the first analysis.
+    take_file_notices();
+    if (!matrix) pipeline::categorize_pair(st);
 
     if (st.tstor.itests == 1 && (o_.test || o_.fpf))
       usage(std::string(o_.test ? "--test" : "--fpf") + " compares two data sets; the analysis has one");
@@ -381,12 +415,11 @@ class Run {
     std::optional<double> fp = o_.fpf;
     if (from_file == 3 && st.inp.nfmt == 1) {
       // An old-form file gives the FPF on the line after its test line.
-      const size_t from = screen_.mark();
       double v = 0;
       if (read_fpf_line(v)) {
         if (!fp) fp = v;
       } else if (!fp && code == 3) {
-        input_error(from, "the TPF test's false-positive fraction is missing or not a number between 0 and 1");
+        input_error("the TPF test's false-positive fraction is missing or not a number between 0 and 1");
       }
     }
     if (code == 3 && !fp) usage("the TPF test needs its false-positive fraction: give --fpf X (0 < X < 1)");
@@ -447,7 +480,6 @@ class Run {
     }
     if (first != 0) {
       const std::string text = "the file holds further lines from here on; only its first input is analysed";
-      err_ << "talven: " << o_.file << ":" << first << ": notice: " << text << "\n";
       results_.notices.push_back({results::NoticeKind::Info, first, text});
     }
   }
@@ -456,7 +488,11 @@ class Run {
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<State> st_;
-  Screen screen_;
+  NoScreen screen_;
+  long skipped_case_lines_ = 0;      // case lines the readers skipped
+  std::vector<long> skipped_lines_;  // the first of them
+  long dropped_notices_ = 0;         // notices said beyond those kept
+  bool print_file_notices_ = true;   // false for a further run on the same file (--each)
   pipeline::RunCounts rc_;
   results::Results results_;
   std::ostringstream report_;  // the report, unless it is streamed to its file
@@ -494,6 +530,7 @@ int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock
   for (int i = 2; i <= n; ++i) {
     single.datasets = std::make_pair(i, i);
     Run run(single, out, err, clock, &report_file);
+    run.keep_file_notices_quiet();
     const int s = run.analyses();
     if (s == kUsageError) return s;
     status = worse(status, s);
@@ -503,6 +540,7 @@ int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock
     Options pairs = o;
     pairs.each = false;
     Run run(pairs, out, err, clock, &report_file);
+    run.keep_file_notices_quiet();
     const int s = run.analyses();
     if (s == kUsageError) return s;
     status = worse(status, s);

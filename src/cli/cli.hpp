@@ -33,6 +33,7 @@ struct Options {
   bool quiet = false;
   std::optional<std::pair<double, double>> pauc;  // F1,F2 of the partial areas
   bool thresholds = false;                        // the thresholds table
+  bool strict = false;                          // any warning fails the analysis (status 1)
 };
 
 // The file of the plot of the pair (i, j) analysed with --all: the plot path

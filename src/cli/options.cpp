@@ -27,7 +27,6 @@
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
 #include "results/results.hpp"
-#include "session/session.hpp"
 
 namespace talven::cli {
 
@@ -147,6 +146,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       ->type_name("F1,F2");
   an->add_flag("--thresholds", o.thresholds,
                "The thresholds behind the operating points and Youden's optimum, in a section after the report");
+  an->add_flag("--strict", o.strict,
+               "Any warning (a skipped line, a file that ends inside a group, a cut text) fails the analysis");
   an->footer(
       "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
       "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
@@ -251,8 +252,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  auto clock = session::make_local_clock();
-  const int status = run(argc, argv, std::cout, std::cerr, *clock);
+  LocalClock clock;
+  const int status = run(argc, argv, std::cout, std::cerr, clock);
   std::cout.flush();
   if (!std::cout) {
     // A report or JSON that did not reach standard output is a failure.

@@ -265,10 +265,13 @@ void iterat(State& st, int& iu) {
     errs.rad += 1;
     errs.rad2 += 1;
     textio::write_free(st, kScreen, {" radicand is non-positive, attempting to correct"});
+    stage_notice(st, Severity::Info,
+                 "iteration " + std::to_string(c4.iter) + ": the information matrix is not positive definite; the step is retreated");
     alpha = -ipow(0.5, errs.rad2) * std::fabs(alpha);
     if (!(std::fabs(alpha) > kSmallestFactor)) {
       // "clapsing": the program's published text, kept as it is.
       textio::write_free(st, kScreen, {"clapsing dataset"});
+      stage_notice(st, Severity::Info, "the step could not be retreated further: two categories are collapsed");
       int i = 0, j = 0;
       selcel(st, i, j);
       prep::trunct(st, i, j, iu);
@@ -282,6 +285,8 @@ void iterat(State& st, int& iu) {
       textio::write(st, kScreen,
                     "(1X,'loss of significance. step ',I5,'+1   ---   on the ',I3,'th iteration',/,/,/)",
                     {ier, c4.iter});
+      stage_notice(st, Severity::Info,
+                   "iteration " + std::to_string(c4.iter) + ": loss of significance in the inversion of the information matrix");
       errs.loss += 1;
     }
     // 6. The covariance matrix; after convergence it is all that is wanted.
@@ -379,6 +384,7 @@ void iterat(State& st, int& iu) {
           alpha = -0.5 * std::fabs(alpha);
           if (std::fabs(alpha) < kSmallestFactor) {
             textio::write_free(st, kScreen, {"Truncating data"});
+            stage_notice(st, Severity::Info, "a cell probability fell to its bound: two categories are collapsed");
             prep::trunct(st, iop, jop, iu);
             errs.clps += 1;
             return;

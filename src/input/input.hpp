@@ -22,6 +22,52 @@ namespace talven::input {
 
 // --- Reading ------------------------------------------------------------
 
+// The questions that reading an input may need answered at the keyboard,
+// which only the dialogue asks.  Without them (a null pointer) nothing is
+// asked: no new input file is written and the data sets chosen beforehand
+// (tstor.tindx) are kept.
+class ReaderQuestions {
+ public:
+  virtual ~ReaderQuestions() = default;
+  // An old-form file of continuous (`continuous`) or rating data was
+  // recognised: whether to convert it, and the new input file (unit 12)
+  // created when so.  False when a new file was wanted but could not be
+  // created.
+  virtual bool convert_old_file(State& st, bool continuous) = 0;
+  // An old-form matrix file holds two conditions: the data sets to analyse.
+  virtual void choose_datasets(State& st) = 0;
+  // Matrix data that a new input file may hold as cases: 'M' (matrix form)
+  // or 'L' (list form).
+  virtual char new_file_form(State& st) = 0;
+};
+
+// Read the title into `ititle` (at most 60 characters) and, from an input
+// file, recognise the file's form from the line after it (nfmt; for the old
+// form prefs(4..13) and key(1)).  iend: in, 99 for an old-form file's second
+// condition (no new-file question, no new-file lines); out, 0 normally, 1 at
+// the end of the input, -1 when the old form's direction is not a number or
+// the new file could not be created.
+void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions);
+
+// Read rating data given as counts per category for one or two conditions
+// into vv, ww, sumn, sums, emn, ems, kat, ksn, itests and indcrv; write them
+// into a new input file when one is being created (matrix or list form).
+// errs.rderr = 1 when the input ended before the data were complete, or an
+// input file's counts cannot be used (after the message and an error
+// notice).
+void readcmd(State& st, ReaderQuestions* questions);
+
+// The preference line of a current-form input file: the direction signs key
+// cleared, then prf.words, key and prefs(4..13) of the selected data sets
+// set from its words.  Returns 0, or 1 when the file ended before the line
+// (after its message).
+int read_preferences(State& st);
+
+// The descriptions of the tstor.itests data sets on one line, each centred in
+// 14 columns, to the screen and, when an output file is open, to the output
+// file; the line is left open.
+void list_descriptions(State& st);
+
 // Whether the input file just opened (unit 2, at its start) can hold an
 // input: the message that says why not ("... is empty", "... holds no data
 // after its title", "... is not a text file"), or an empty text.  The file is

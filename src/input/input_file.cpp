@@ -148,6 +148,35 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
   }
 }
 
+// A text without its surrounding blanks.
+std::string trimmed_text(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+// True when the line holds an odd number of double quotes.
+template <typename Line>
+bool unclosed_quote(const Line& line) {
+  int quotes = 0;
+  for (int k = 1; k <= int(line.size()); ++k) quotes += line(k) == '"';
+  return quotes % 2 == 1;
+}
+
+// A case line of the input file that is left out of the analysis: the
+// reader's message, the line as it stands and why.
+void skipped(State& st, const char* message, const std::string& raw, int at, int ntests) {
+  std::string shown = trimmed_text(raw);
+  constexpr size_t kShown = 60;
+  if (shown.size() > kShown) shown = shown.substr(0, kShown) + "...";
+  std::string why = std::string(message) + " (the case line \"" + shown + "\" is skipped: ";
+  if (std::string_view(message).find("not enough") != std::string_view::npos)
+    why += "it gives " + std::to_string(at - 1) + " of the " + std::to_string(ntests) + " values a case line holds)";
+  else
+    why += "its value " + std::to_string(at) + " is not a number, # or *)";
+  st.notices.skipped_case_line(st.sys.in2_line, why);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -241,6 +270,10 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
   tests = 0;
   if (!textio::read_line(st, st.io.nin)) {
     textio::write_free(st, kScreen, {"ERROR: End of file encountered while reading ", "Test Descriptions"});
+    notice(st, Severity::Error,
+           "ERROR: End of file encountered while reading Test Descriptions (the file ends before its line of "
+           "data-set descriptions, the third line: one description in double quotes for each data set, as "
+           "\"Reader 1\" \"Reader 2\")");
     textio::read_line(st, 5);  // wait for Enter
     return;
   }
@@ -259,6 +292,10 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
     desc(i) = text.substr(0, textio::utf8_cut(text, 12));
     if (desc(i).trimmed().empty()) break;
     ++tests;
+    if (const std::string whole = trimmed_text(text); whole.size() > 12)
+      notice(st, Severity::Warning,
+             "the description of data set " + std::to_string(i) + " (\"" + whole + "\") is cut to its first 12 "
+             "characters (\"" + desc(i).trimmed() + "\")");
   }
   // Descriptions after the fifth name data sets that are not read: say so.
   if (tests == 5) {
@@ -267,14 +304,24 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
       size_t close = rest.find('"', open + 1);
       std::string more = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
       if (more.find_first_not_of(" \t") != std::string::npos)
+      {
         textio::write_free(st, kScreen, {"The input file holds more than five data sets: ",
                                    "only the first five are read."});
+        notice(st, Severity::Warning, "The input file holds more than five data sets: only the first five are read.");
+      }
     }
   }
   // No usable description (no quote at all, or an empty or unclosed first
   // pair): the program cannot go on, so say why.
-  if (tests == 0)
+  if (tests == 0) {
     textio::write_free(st, kScreen, {"ERROR: Headings must be Enclosed in \"Quotes\""});
+    notice(st, Severity::Error, std::string(unclosed_quote(st.pass.line)
+                                                ? "a description has no closing double quote: "
+                                                : "no data-set description in double quotes: ") +
+                                    "line " + std::to_string(st.sys.in2_line) +
+                                    " must give one description in double quotes for each data set, as "
+                                    "\"Reader 1\" \"Reader 2\" (ERROR: Headings must be Enclosed in \"Quotes\")");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +335,10 @@ void det_fmt(State& st, int& perror) {
   }
   int notget = 0, length = 0;
   textio::getwrd(st, notget, length);
-  if (notget == 1) textio::write_free(st, kScreen, {"----- invalid entry -----"});
+  if (notget == 1) {
+    textio::write_free(st, kScreen, {"----- invalid entry -----"});
+    notice(st, Severity::Warning, "----- invalid entry ----- (an empty line where the second condition's type line stands)");
+  }
   double rnum = 0;
   int ierr = 1;
   if (notget == 0) textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
@@ -319,11 +369,13 @@ void det_fmt(State& st, int& perror) {
     if (notget == 1) {
       textio::write_free(st, kScreen, {"----- invalid entry -----"});
       textio::write_free(st, kScreen, {"----- invalid entry -----"});
+      notice(st, Severity::Warning, "----- invalid entry ----- (an empty line where the direction line stands; skipped)");
       continue;
     }
     textio::tonum(length, st.pass.lstring, rnum, ierr, st.deciml.maxdec(1));
     if (ierr == 0) break;
     textio::write_free(st, kScreen, {"----- invalid entry -----"});
+    notice(st, Severity::Warning, "----- invalid entry ----- (the direction line is not a number; skipped)");
   }
   if (trunc_int(rnum) == 1) {
     prefs(10) = '1';
@@ -345,6 +397,7 @@ void rd_old_fmt(State& st, int& mn, CaseArray<double, 5>& actn, int& length) {
     textio::getwrd(st, notget, length);
     if (notget == 0) break;
     textio::write_free(st, kScreen, {"----- invalid entry -----"});
+    notice(st, Severity::Warning, "----- invalid entry ----- (an empty line before the first value; skipped)");
   }
   double rnum = 0;
   int ierr = 0;
@@ -420,6 +473,10 @@ void rating_values_notice(State& st) {
       textio::report_free(st, {" Note: data set " + std::to_string(i) +
                                " holds ratings that are not whole numbers of 1 or more;"});
       textio::report_free(st, {"       they are ranked as they stand."});
+      const long at = st.input_marks.odd_rating_line(i);
+      st.notices.add(Severity::Info, at,
+                     "data set " + std::to_string(i) + " holds ratings that are not whole numbers of 1 or more" +
+                         (at > 0 ? " (the first on this line)" : "") + "; they are ranked as they stand");
     }
   }
 }
@@ -437,6 +494,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   int maxd = 0;           // running maximum of decimals in this group
   int prompt = cnt;
   std::vector<std::string> fields, words;  // a case line's fields for a new file
+  std::string raw;  // the case line as read, for a notice that skips it
 
   // The cases stored before this call (the first value of an old-form file)
   // were read first.
@@ -463,8 +521,16 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
     }
     if (!textio::read_line(st, st.io.nin)) {
       textio::report_free(st, {" End of file reached."});
+      if (!keyboard) {
+        const int n = std::min(st.tstor.itests, 5);
+        st.notices.add(Severity::Warning, st.sys.in2_line,
+                       std::string("the file ends inside the actually-") + (nnn == 1 ? "negative" : "positive") +
+                           " cases of data set" + (n > 1 ? "s 1 to " + std::to_string(n) : " 1") +
+                           ", without a closing * line (line " + std::to_string(st.sys.in2_line) + ")");
+      }
       break;
     }
+    if (!keyboard) raw.assign(st.pass.line.data(), size_t(st.pass.line.size()));
 
     Vec<bool, 5> missing;
     missing.fill(false);
@@ -479,6 +545,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
       textio::getwrd(st, notget, length);
       if (notget == 1) {
         textio::write_free(st, kScreen, {"   --- not enough data entered ---"});
+        if (!keyboard) skipped(st, "--- not enough data entered ---", raw, i, ntests);
         bad = true;
         break;
       }
@@ -498,6 +565,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
         if (ierr != 0) {
           textio::write_free(st, kScreen, {"   --- invalid form of input data ---"});
+          if (!keyboard) skipped(st, "--- invalid form of input data ---", raw, i, ntests);
           bad = true;
           break;
         }
@@ -510,6 +578,8 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         // The field reads back as exactly this value.
         if (writing) field = new_value_field(rnum, "(1X,G12.5E2)");
         f1(i, cnt) = rnum;
+        if (!keyboard && (rnum < 1 || rnum != std::floor(rnum)) && st.input_marks.odd_rating_line(i) == 0)
+          st.input_marks.odd_rating_line(i) = st.sys.in2_line;
       }
       // The text of the case line is needed only for a new input file;
       // editing every value of a long list would dominate the reading.

@@ -183,12 +183,25 @@ Analysis record_of(const State& st, RunEnd end) {
       an.status = Status::Failed;
       an.messages.push_back(one_line(report::kNoFinalEstimatesLayout, {}));
       return an;
-    case RunEnd::NotConverged:
+    case RunEnd::NotConverged: {
       an.status = Status::NotConverged;
-      an.messages.push_back(one_line(estimation::kNotConvergedLayout, {st.est.scoring.ctn4.crit}));
+      const auto& c4 = st.est.scoring.ctn4;
+      an.convergence = Convergence{c4.iter, c4.crit};
+      // The console's line names 100 iterations and prints the criterion in
+      // nine columns; the record says what ran.
+      std::ostringstream text;
+      text << "no convergence: the maximum-likelihood fit stopped after " << c4.iter
+           << " iterations without meeting its convergence criterion (the last criterion ";
+      if (std::isfinite(c4.crit))
+        text << c4.crit << ")";
+      else
+        text << "is not a finite number)";
+      an.messages.push_back(text.str());
       return an;
+    }
   }
 
+  an.convergence = Convergence{st.est.scoring.ctn4.iter, st.est.scoring.ctn4.crit};
   const report::FinalFigures fig = report::final_figures(st);
   for (int c = 1; c <= nc; ++c) an.conditions.push_back(condition_of(st, c, fig));
   if (report::correlations_estimated(st)) {

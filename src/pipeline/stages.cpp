@@ -60,6 +60,7 @@ void start_run(State& st, RunCounts& rc) {
     st.blk2.ems(i) = 0;
   }
   st.errs.rderr = 0;
+  st.input_marks = InputMarks{};
   // Decimals of this input's values only; the first value of an old
   // continuous file (read next) counts too.
   for (int i = 1; i <= 5; ++i) st.deciml.maxdec(i) = 0;
@@ -78,10 +79,14 @@ int read_first_total(State& st) {
     more = textio::read_line(st, io.nin);
     if (!more) break;
     textio::getwrd(st, notget, length);
-    if (notget != 0) say(st, {"----- invalid entry -----"});
+    if (notget != 0) {
+      say(st, {"----- invalid entry -----"});
+      notice(st, Severity::Warning, "----- invalid entry ----- (an empty line where the first total stands; skipped)");
+    }
   }
   if (!more) {
     say(st, {"ERROR: End of file encountered while ", "reading input"});
+    notice(st, Severity::Error, "the file ends before its first matrix total (ERROR: End of file encountered while reading input)");
     return 1;
   }
   double rvalue = 0;
@@ -90,10 +95,31 @@ int read_first_total(State& st) {
   if (ierr != 0) {
     say(st, {" ***** BAD FILE FORMAT ******"});
     say(st, {" ****  EXITING PROGRAM ******"});
+    notice(st, Severity::Error,
+           "***** BAD FILE FORMAT ****** (the total of actually-negative cases \"" + textio::word(st, length) +
+               "\" is not a number; a matrix gives on one line a total, on the next its counts per category)");
     return 2;
   }
   st.blk2.emn(2) = rvalue;
   return 0;
+}
+
+bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions) {
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
+  auto& key = st.key;
+  blk1.kat(1) = category_digits(st.prf.prefs(7), st.prf.prefs(8));
+  st.errs.rderr = 0;
+  input::readcmd(st, questions);
+  if (st.errs.rderr == 1) return false;
+  rc.mn = int(blk2.emn(2) + blk2.emn(3));
+  rc.ms = int(blk2.ems(2) + blk2.ems(3));
+  rc.ttests = st.tstor.itests;
+  if (blk1.kat(2) == 0) st.blkind.indcrv = 1;
+  if (blk1.ksn(1) == 1) key(1) = -1;
+  if (blk1.ksn(2) == 1) key(2) = -1;
+  prep::clapse(st);
+  return true;
 }
 
 void read_case_lists(State& st, RunCounts& rc) {
@@ -189,7 +215,24 @@ void pair_and_areas(State& st, RunCounts& rc) {
   if (st.prf.all == 1 && (st.inp.nfmt == 1 || prefs(6) == 'M')) st.prf.all = 0;
 }
 
-results::Analysis fit_and_report(State& st) { return collect(st, estimation::bvest2(st)); }
+results::Analysis fit_and_report(State& st) {
+  results::Analysis an = collect(st, estimation::bvest2(st));
+  std::vector<results::Notice> said = take_notices(st);
+  said.insert(said.end(), an.notices.begin(), an.notices.end());
+  an.notices = std::move(said);
+  return an;
+}
+
+std::vector<results::Notice> take_notices(State& st) {
+  std::vector<results::Notice> out;
+  for (StageNotice& n : st.notices.take()) {
+    const results::NoticeKind kind = n.severity == Severity::Error     ? results::NoticeKind::Error
+                                     : n.severity == Severity::Warning ? results::NoticeKind::Warning
+                                                                       : results::NoticeKind::Info;
+    out.push_back({kind, n.line, std::move(n.text)});
+  }
+  return out;
+}
 
 results::Analysis fit_and_measure(State& st, const std::optional<Band>& band) {
   const CaseValues cases = case_values(st);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "pipeline/measures_record.hpp"
+#include "input/input.hpp"
 #include "results/results.hpp"
 #include "state/state.hpp"
 
@@ -45,6 +46,12 @@ void start_run(State& st, RunCounts& rc);
 // number (after its messages: the program ends).
 int read_first_total(State& st);
 
+// The matrices of category counts of the input (from the file or the
+// keyboard, `questions` asked on the way when given; see input::readcmd),
+// their empty categories collapsed.  False when the input ended early or its
+// counts cannot be used (after its message: the dialogue starts over).
+bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions);
+
 // The case lists of the input (actually-negative, then actually-positive
 // cases) and the pairing of the selected data sets; itests becomes the
 // number of conditions analysed.
@@ -59,7 +66,8 @@ void categorize_pair(State& st);
 void pair_and_areas(State& st, RunCounts& rc);
 
 // The analysis run of the prepared pair (estimation, which writes the
-// report) and the record of its results.
+// report) and the record of its results, with the notices said since they
+// were last taken (the categorisation of the pair, the fit) first.
 results::Analysis fit_and_report(State& st);
 
 // fit_and_report, and then the measures beyond the report added to the
@@ -67,6 +75,9 @@ results::Analysis fit_and_report(State& st);
 // thresholds, and partial areas over `band` when one is given).  The case
 // values are taken before the fit, which may merge categories.
 results::Analysis fit_and_measure(State& st, const std::optional<Band>& band);
+// The notices the readers and stages have said since they were last taken,
+// as results notices; the state forgets them.
+std::vector<results::Notice> take_notices(State& st);
 
 // With all pairs: advance to the next pair and take its data sets'
 // preferences and cases.  False when no pair is left.

@@ -456,6 +456,9 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       } else if (rating && nr > 20 && recat == 0) {
         // "to many": the program's published text, kept as it is.
         textio::write_free(st, kScreen, {"Error: to many categories: CATEGORIZING DATA"});
+        stage_notice(st, Severity::Info,
+                     "condition " + std::to_string(k) + " has more than 20 distinct ratings: they are categorised "
+                     "as continuous values are");
         recat = 1;
         continue;
       } else if (nr < 10) {
@@ -519,6 +522,8 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       check(iclass, kat, b2.fpf, b2.tpf, icon, iary, k);
       if (iclass != 0 && recat != 1) {
         textio::write_free(st, kScreen, {"data degeneracy... re-categorizing"});
+        stage_notice(st, Severity::Info,
+                     "the categories of condition " + std::to_string(k) + " gave degenerate data: re-categorised");
         recat = 1;
         continue;
       }

@@ -152,6 +152,8 @@ void trunct(State& st, int ix, int iy, int& iu) {
     if (iclass != 0) {
       textio::report_free(st, {k == 1 ? "Collapsing condition 1 data would cause degene"
                                       : "Collapsing condition 2 data would cause degene"});
+      stage_notice(st, Severity::Info,
+                   "collapsing two categories of condition " + std::to_string(k) + " would make its data degenerate");
       continue;
     }
     textio::report_free(st, {k == 1 ? "Collapsing data for condition 1"
@@ -161,6 +163,8 @@ void trunct(State& st, int ix, int iy, int& iu) {
     tpffpf(st);
     if (st.io.nout == 3) textio::write_free(st, 3, {"Restarting with collapsed data"});
     textio::write_free(st, kScreen, {"Restarting with collapsed data"});
+    stage_notice(st, Severity::Info,
+                 "two categories of condition " + std::to_string(k) + " were collapsed, and the fit restarted");
     return;
   }
   iu = 2;

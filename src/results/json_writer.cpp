@@ -285,6 +285,12 @@ Json analysis_json(const Analysis& an) {
   } else {
     j["delong"] = nullptr;
   }
+  if (an.convergence) {
+    j["convergence"] = {{"iterations", an.convergence->iterations},
+                        {"criterion", num(an.convergence->criterion, "convergence.criterion")}};
+  } else {
+    j["convergence"] = nullptr;
+  }
   j["messages"] = messages;
   j["notices"] = notices;
   return j;

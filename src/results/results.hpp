@@ -185,6 +185,14 @@ struct Test {
 
 enum class Status { Ok, Degenerate, NotConverged, Failed };
 
+// How the maximum-likelihood iterations of a fit ended: the iterations run
+// and the convergence criterion of the last one (the largest relative change
+// of the parameters).
+struct Convergence {
+  int iterations = 0;
+  double criterion = 0;
+};
+
 // A message of a reader or a stage, recorded as data beside the text the
 // screen and the report show: its kind, the line of the input it concerns
 // (0 for none) and its text.
@@ -210,6 +218,7 @@ struct Analysis {
   std::optional<CovarianceAB> cov_ab;     // two conditions
   std::optional<Difference> partial_area_difference;  // partial area 1 - 2
   std::optional<DeLong> delong;           // paired or partially paired
+  std::optional<Convergence> convergence; // a fit that ran its iterations (ok or not converged)
 };
 
 struct Results {

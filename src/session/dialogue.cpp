@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/input.hpp"
 #include "session/file_chooser.hpp"
 #include "textio/answers.hpp"
 #include "textio/digits.hpp"
@@ -236,22 +237,6 @@ void iofile(State& st, int& iend) {
 // Data-type preferences
 // ---------------------------------------------------------------------------
 
-void list_descriptions(State& st) {
-  for (int i = 1; i <= st.tstor.itests; ++i) {
-    std::string d = st.des.desc(i).trimmed();
-    int l = int(d.size());
-    int before = (15 - l) / 2;
-    int after = (14 - l) / 2;
-    // Each piece is a prompt record, to the screen and then to the output
-    // file, so that the line stays open on both.
-    for (int unit : {kScreen, kOutputUnit}) {
-      if (unit == kOutputUnit && st.io.nout != kOutputUnit) continue;
-      for (int k = 0; k < before; ++k) textio::write(st, unit, "(' ',$)", {});
-      textio::write(st, unit, "(A,$)", {d});
-      for (int k = 0; k < after; ++k) textio::write(st, unit, "(' ',$)", {});
-    }
-  }
-}
 
 void kbd_prfs(State& st) {
   int itests = st.tstor.itests;
@@ -259,7 +244,7 @@ void kbd_prfs(State& st) {
   Values numbers;
   for (int i = 1; i <= itests; ++i) numbers.push_back(i);
   textio::write(st, kScreen, "(5(6X,I2,6X))", numbers);
-  list_descriptions(st);
+  input::list_descriptions(st);
   gettests(st);
   gprfs(st);
 }
@@ -394,76 +379,18 @@ void ask_preferences(State& st) {
   }
 }
 
-// One analysed data set's word of the preference line into prefs(p..p+4)
-// (p = 4 for condition 1, 9 for condition 2).
-void store_preference_word(State& st, int p, int length) {
-  auto& prefs = st.prf.prefs;
-  auto& lstring = st.pass.lstring;
-  for (int k = 0; k < 3; ++k) prefs(p + k) = textio::toupper1(lstring(1 + k));
-  if (prefs(p + 2) == 'M') {
-    if (length < 4) {
-      say(st, {" Error: Four preference values required!"});
-    } else if (length == 4) {
-      prefs(p + 3) = '0';
-      prefs(p + 4) = lstring(4);
-    } else {
-      prefs(p + 3) = lstring(4);
-      prefs(p + 4) = lstring(5);
-    }
-  }
-  if (prefs(p) != 'D' && prefs(p) != 'C') {
-    say(st, {" Error: 1st preference must be either D or C: ", prefs(p)});
-  }
-}
 
-// The group of the word in lstring (`length` characters) for data set ix,
-// kept in prf.words: type, direction and form raised to upper case, the two
-// category digits of a matrix-form word ("20" when the word gives none).
-void keep_preference_word(State& st, int ix, int length) {
-  auto& words = st.prf.words;
-  auto& lstring = st.pass.lstring;
-  for (int k = 1; k <= 3; ++k) words(k, ix) = textio::toupper1(lstring(k));
-  words(4, ix) = '2';
-  words(5, ix) = '0';
-  if (words(3, ix) == 'M' && length == 4) {
-    words(4, ix) = '0';
-    words(5, ix) = lstring(4);
-  } else if (words(3, ix) == 'M' && length > 4) {
-    words(4, ix) = lstring(4);
-    words(5, ix) = lstring(5);
-  }
-}
 
-// The preference line of a current-form input file.
-int read_preferences(State& st) {
-  auto& tindx = st.tstor.tindx;
-  if (!textio::read_line(st, st.io.nin)) {
-    say(st, {"ERROR: End of file encountered while ", "reading input"});
-    return 1;
-  }
-  int notget = 0;
-  int length = 0;
-  for (int ix = 1; ix <= st.tstor.itests; ++ix) {
-    textio::getwrd(st, notget, length);
-    if (length < 2) say(st, {" error: wrong number of preference values entered!"});
-    keep_preference_word(st, ix, length);
-    if (ix == tindx(1)) store_preference_word(st, 4, length);
-    if (ix == tindx(2)) store_preference_word(st, 9, length);
-    char dir = textio::toupper1(st.pass.lstring(2));
-    st.key(ix) = (dir == '1' || dir == 'S') ? -1 : 1;
-  }
-  return 0;
-}
 
 }  // namespace
 
 int gprfs(State& st) {
-  st.key.fill(0);
   if (st.io.nin == kKeyboard) {
+    st.key.fill(0);
     ask_preferences(st);
     return 0;
   }
-  return read_preferences(st);
+  return input::read_preferences(st);
 }
 
 // ---------------------------------------------------------------------------

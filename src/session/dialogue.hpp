@@ -42,16 +42,13 @@ bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename, std::stri
 void kbd_prfs(State& st);
 
 // The preferences of the data sets: asked at the keyboard (nin = 5), or read
-// from the preference line of a current-form input file.  Fills prefs(4..13)
+// from the preference line of a current-form input file
+// (input::read_preferences).  Fills prefs(4..13)
 // for the selected data sets and the direction sign key(i) of each data set.
 // Returns 0, or 1 when the input file ended before its preference line
 // (after its message; the session then starts over).
 int gprfs(State& st);
 
-// The descriptions of the tstor.itests data sets on one line, each centred in
-// 14 columns, to the screen and, when an output file is open, to the output
-// file; the line is left open.
-void list_descriptions(State& st);
 
 // --- Data-set and test selection ------------------------------------------
 

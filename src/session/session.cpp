@@ -64,28 +64,6 @@ Values numbers(int n) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// The matrix stage, which reads through the dialogue's own matrix reader
-// ---------------------------------------------------------------------------
-
-bool read_matrix_data(State& st, pipeline::RunCounts& rc) {
-  auto& blk1 = st.blk1;
-  auto& blk2 = st.blk2;
-  auto& key = st.key;
-  blk1.kat(1) = pipeline::category_digits(st.prf.prefs(7), st.prf.prefs(8));
-  st.errs.rderr = 0;
-  readcmd(st);
-  if (st.errs.rderr == 1) return false;
-  rc.mn = int(blk2.emn(2) + blk2.emn(3));
-  rc.ms = int(blk2.ems(2) + blk2.ems(3));
-  rc.ttests = st.tstor.itests;
-  if (blk1.kat(2) == 0) st.blkind.indcrv = 1;
-  if (blk1.ksn(1) == 1) key(1) = -1;
-  if (blk1.ksn(2) == 1) key(2) = -1;
-  prep::clapse(st);
-  return true;
-}
-
 int main(State& st) {
   auto& io = st.io;
   auto& prefs = st.prf.prefs;
@@ -147,7 +125,7 @@ int main(State& st) {
           }
         }
         key.fill(0);
-        readhl(st, st.des.ident, iend);
+        input::readhl(st, st.des.ident, iend, &dialogue_questions());
         if (iend == 1) {
           pipeline::MYDATEANDTIME(st);
           if (io.nout == kOutputUnit) {
@@ -215,7 +193,7 @@ int main(State& st) {
           textio::write(st, kScreen, "(/,9X,' This file contains ',I2,' datasets',/)",
                         {tstor.itests});
           textio::write(st, kScreen, "(5(6X,I2,6X))", numbers(tstor.itests));
-          list_descriptions(st);
+          input::list_descriptions(st);
         }
         say(st, {});
         if (io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
@@ -248,7 +226,7 @@ int main(State& st) {
 
       // ---- Matrix path -------------------------------------------------------
       case Label::C: {
-        if (!read_matrix_data(st, rc)) {
+        if (!pipeline::read_matrix_data(st, rc, &dialogue_questions())) {
           next = Label::A;
           break;
         }

@@ -14,10 +14,6 @@ namespace talven::session {
 // quits or the input cannot be used.  Returns the process exit status.
 int main(State& st);
 
-// The matrices of category counts of the input (read by the dialogue's
-// matrix reader, from the file or the keyboard).  False when the input ended
-// early (after its message: the session starts over).
-bool read_matrix_data(State& st, pipeline::RunCounts& rc);
 
 // Run the program with the given console and clock until it ends; returns the
 // process exit status (0, or 1 when the input could not be read, ended while

@@ -47,16 +47,6 @@ class StdioConsole : public Console {
   long lines_ = 0;  // lines read so far
 };
 
-class LocalClock : public Clock {
- public:
-  std::tm now() override {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-  }
-};
-
 // Exit status of a program whose standard output could not be written.
 constexpr int kOutputFailedStatus = 1;
 

@@ -40,6 +40,17 @@ class Clock {
   virtual std::tm now() = 0;
 };
 
+// The local date and time of the machine.
+class LocalClock : public Clock {
+ public:
+  std::tm now() override {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  }
+};
+
 // Raised when the console input has ended while the program waits for an
 // answer: the session closes its files and the program ends cleanly.
 struct EndOfInput : std::runtime_error {

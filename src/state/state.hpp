@@ -13,6 +13,7 @@
 #include "state/array.hpp"
 #include "state/estimation_records.hpp"
 #include "state/input_records.hpp"
+#include "state/notices.hpp"
 #include "state/ports.hpp"
 #include "state/prep_records.hpp"
 #include "state/report_records.hpp"
@@ -126,6 +127,11 @@ struct Inp {
   int nfmt = 0;              // 1 old form or typed matrices, 0 current form / lists
 };
 
+// Lines of the input file worth naming in a notice after the reading.
+struct InputMarks {
+  Vec<long, 5> odd_rating_line;  // the first value of each data set that is no whole number >= 1
+};
+
 struct Mach {
   bool scn = false;
 };
@@ -173,6 +179,16 @@ struct State {
   ReportRecords rep;           // blk5, hfcom
 
   Ports sys;                   // console, clock, files
+  Notices notices;             // what the readers and stages said, as data
+  InputMarks input_marks;      // set by the case reader, cleared at a run's start
 };
+
+// Records a notice about the input line read last (no line when the input
+// is the keyboard or no file is read).
+inline void notice(State& st, Severity s, std::string text) {
+  st.notices.add(s, st.io.nin == kInputUnit ? st.sys.in2_line : 0, std::move(text));
+}
+// Records a notice about no line of the input (a stage after the reading).
+inline void stage_notice(State& st, Severity s, std::string text) { st.notices.add(s, 0, std::move(text)); }
 
 }  // namespace talven

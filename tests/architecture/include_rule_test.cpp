@@ -44,11 +44,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 // Inclusions that break the rule and are known, each with the work that
 // removes it.  The test fails when one of them is gone too, so that the list
 // is kept true.
-const std::set<std::pair<std::string, std::string>> kPending = {
-    // The command line still reads the title, the preference line and the
-    // matrices through the dialogue's readers (readhl, gprfs, readcmd).
-    {"cli", "session"},
-};
+// (None today.)
+const std::set<std::pair<std::string, std::string>> kPending = {};
 
 struct Include {
   std::string file;

@@ -125,8 +125,9 @@ TEST(CommandLine, AnalysesWithoutFinalEstimatesAndUnusableInputEndWithStatus1) {
   }
 }
 
-// Lines the readers skip, and input after the first, are named with their
-// line numbers; the analysis itself goes on as in the dialogue.
+// Lines the readers skip (warnings, summed up in one line), and input after
+// the first (a notice), are named with their line numbers; the analysis
+// itself goes on as in the dialogue.
 TEST(CommandLine, SkippedLinesAndFurtherInputAreNamed) {
   WorkFolder work("cli_notices");
   std::string file = kTwoSets;
@@ -136,8 +137,16 @@ TEST(CommandLine, SkippedLinesAndFurtherInputAreNamed) {
   write_file(work.path() / "notes.roc", file);
   const Outcome o = talven({"analyze", "notes.roc", "--quiet"});
   EXPECT_EQ(o.status, kAllFinal) << o.err;
-  EXPECT_NE(o.err.find("notes.roc:6: --- invalid form of input data ---"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("notes.roc:7: --- not enough data entered ---"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("notes.roc:6: warning: --- invalid form of input data --- (the case line \"x 0.3\" is skipped"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("notes.roc:7: warning: --- not enough data entered --- (the case line \"0.4\" is skipped"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("notes.roc: warning: 2 case lines were skipped (lines 6, 7); their cases are not in the "
+                       "analysis"),
+            std::string::npos)
+      << o.err;
   EXPECT_NE(o.err.find("notes.roc:26: notice: the file holds further lines"), std::string::npos) << o.err;
 }
 

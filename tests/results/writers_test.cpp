@@ -70,7 +70,9 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(keys(j), (V{"program", "version", "input", "title", "analyses", "notices"}));
   const auto& an = j["analyses"][0];
   EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
-                         "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "delong"}));
+                         "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "delong",
+                         "convergence"}));
+  EXPECT_EQ(keys(an["convergence"]), (V{"iterations", "criterion"}));
   EXPECT_EQ(keys(an["cases"]), (V{"negative", "positive"}));
   EXPECT_EQ(keys(an["cases"]["negative"]), (V{"paired", "only_1", "only_2"}));
   EXPECT_EQ(keys(an["conditions"][0]),
