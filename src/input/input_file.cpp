@@ -311,6 +311,12 @@ void getdesc(State& st, const Str<80>& ident, int& tests, int length) {
       }
     }
   }
+  // A quote left open cuts the data sets after it from the file.
+  if (tests > 0 && unclosed_quote(st.pass.line))
+    notice(st, Severity::Error,
+           "a description on line " + std::to_string(st.sys.in2_line) + " has no closing double quote: only " +
+               std::to_string(tests) + " data set" + (tests == 1 ? " is" : "s are") +
+               " read; close each description with a double quote, as \"Reader 1\" \"Reader 2\"");
   // No usable description (no quote at all, or an empty or unclosed first
   // pair): the program cannot go on, so say why.
   if (tests == 0) {
@@ -525,7 +531,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         const int n = std::min(st.tstor.itests, 5);
         st.notices.add(Severity::Warning, st.sys.in2_line,
                        std::string("the file ends inside the actually-") + (nnn == 1 ? "negative" : "positive") +
-                           " cases of data set" + (n > 1 ? "s 1 to " + std::to_string(n) : " 1") +
+                           " cases of data set" + (n > 2 ? "s 1 to " + std::to_string(n) : n == 2 ? "s 1 and 2" : " 1") +
                            ", without a closing * line (line " + std::to_string(st.sys.in2_line) + ")");
       }
       break;

@@ -190,7 +190,7 @@ Analysis record_of(const State& st, RunEnd end) {
       // The console's line names 100 iterations and prints the criterion in
       // nine columns; the record says what ran.
       std::ostringstream text;
-      text << "no convergence: the maximum-likelihood fit stopped after " << c4.iter
+      text << "the maximum-likelihood fit stopped after " << c4.iter
            << " iterations without meeting its convergence criterion (the last criterion ";
       if (std::isfinite(c4.crit))
         text << c4.crit << ")";
@@ -201,7 +201,6 @@ Analysis record_of(const State& st, RunEnd end) {
     }
   }
 
-  an.convergence = Convergence{st.est.scoring.ctn4.iter, st.est.scoring.ctn4.crit};
   const report::FinalFigures fig = report::final_figures(st);
   for (int c = 1; c <= nc; ++c) an.conditions.push_back(condition_of(st, c, fig));
   if (report::correlations_estimated(st)) {

@@ -218,7 +218,7 @@ struct Analysis {
   std::optional<CovarianceAB> cov_ab;     // two conditions
   std::optional<Difference> partial_area_difference;  // partial area 1 - 2
   std::optional<DeLong> delong;           // paired or partially paired
-  std::optional<Convergence> convergence; // a fit that ran its iterations (ok or not converged)
+  std::optional<Convergence> convergence; // a fit that did not converge
 };
 
 struct Results {

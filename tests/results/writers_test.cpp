@@ -72,7 +72,7 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
                          "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "delong",
                          "convergence"}));
-  EXPECT_EQ(keys(an["convergence"]), (V{"iterations", "criterion"}));
+  EXPECT_TRUE(an["convergence"].is_null());  // the fit converged
   EXPECT_EQ(keys(an["cases"]), (V{"negative", "positive"}));
   EXPECT_EQ(keys(an["cases"]["negative"]), (V{"paired", "only_1", "only_2"}));
   EXPECT_EQ(keys(an["conditions"][0]),
@@ -135,6 +135,29 @@ TEST(Json, FullPrecisionAndNullsWithMessagesForNumbersThatAreNotFinite) {
     EXPECT_EQ(an["notices"][k]["kind"], "error");
     EXPECT_TRUE(an["notices"][k]["line"].is_null());
     EXPECT_EQ(an["notices"][k]["text"], an["messages"][k]);
+  }
+}
+
+// A fit that did not converge: its iterations and last criterion as
+// numbers, a criterion that is not finite as null with an error notice.
+TEST(Json, NoConvergenceGivesIterationsAndCriterion) {
+  for (const double crit : {0.25, std::numeric_limits<double>::infinity()}) {
+    Results r;
+    Analysis an;
+    an.status = Status::NotConverged;
+    an.convergence = Convergence{301, crit};
+    r.analyses.push_back(an);
+    const json j = json::parse(to_json(r))["analyses"][0];
+    EXPECT_EQ(j["convergence"]["iterations"], 301);
+    if (std::isfinite(crit)) {
+      EXPECT_EQ(j["convergence"]["criterion"], crit);
+      EXPECT_TRUE(j["notices"].empty());
+    } else {
+      EXPECT_TRUE(j["convergence"]["criterion"].is_null());
+      ASSERT_EQ(j["notices"].size(), 1u);
+      EXPECT_EQ(j["notices"][0]["kind"], "error");
+      EXPECT_NE(j["notices"][0]["text"].get<std::string>().find("convergence.criterion"), std::string::npos);
+    }
   }
 }
 

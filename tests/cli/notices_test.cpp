@@ -1,0 +1,209 @@
+// What the command line says on standard error, and its exit status, read
+// from the notices of the readers and stages: pinned for the shipped
+// examples and for small bad files, and the notices of each kind in the JSON
+// results with the line they concern.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../sessions/harness.hpp"
+#include "cli/cli.hpp"
+#include "textio/string_console.hpp"
+
+namespace talven::cli {
+namespace {
+
+using namespace session::harness;
+using nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome talven(std::vector<std::string> args) {
+  args.insert(args.begin(), "talven");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  Outcome o;
+  o.status = run(int(argv.size()), argv.data(), out, err, clock);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+// The shipped examples are read without a word on standard error.
+TEST(Notices, TheShippedExamplesSayNothingAndEndWithStatus0) {
+  for (const char* name : {"old_form.roc", "paired_continuous.roc", "paired_ratings.roc", "partially_paired.roc",
+                           "rating_one_test.roc", "three_tests.roc"}) {
+    SCOPED_TRACE(name);
+    const Outcome o = talven({"analyze", (kExamples / name).string(), "--quiet"});
+    EXPECT_EQ(o.status, kAllFinal);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+// A paired table whose correlation of the actually-positive cases runs away
+// (the counts of a known non-converging bivariate fit, written as cases).
+std::string not_converging() {
+  const int vv[9] = {2, 0, 0, 2, 3, 1, 1, 0, 4}, ww[9] = {4, 0, 0, 1, 4, 1, 0, 0, 3};
+  std::string f = "No convergence\r\nVEN\r\n\"First\" \"Second\"\r\nDNL DNL\r\n";
+  for (const int* t : {vv, ww}) {
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 3; ++i)
+        for (int n = 0; n < t[(j - 1) * 3 + (i - 1)]; ++n) f += std::to_string(i) + " " + std::to_string(j) + "\r\n";
+    f += "*\r\n";
+  }
+  return f + "bivariate\r\n";
+}
+
+// Standard error and exit status of small bad files, pinned whole.
+TEST(Notices, BadFilesArePinnedOnStandardErrorWithTheirExitStatus) {
+  WorkFolder work("notices_pinned");
+  std::string truncated;
+  {
+    std::istringstream in(read_file(kExamples / "paired_continuous.roc"));
+    std::string line;
+    for (int k = 0; k < 55 && std::getline(in, line); ++k) truncated += line + "\n";
+  }
+  std::string many = "Many ratings\r\nVEN\r\n\"R\"\r\nDNL\r\n";
+  for (int k = 1; k <= 25; ++k) many += std::to_string(k) + "\r\n";
+  many += "*\r\n";
+  for (int k = 5; k <= 30; ++k) many += std::to_string(k) + "\r\n";
+  many += "*\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"truncated.roc", truncated, {}, kAllFinal,
+       "talven: truncated.roc:55: warning: the file ends inside the actually-positive cases of data sets 1 and 2, "
+       "without a closing * line (line 55)\n"},
+      {"truncated.roc", truncated, {"--strict"}, kNotFinal,
+       "talven: truncated.roc:55: warning: the file ends inside the actually-positive cases of data sets 1 and 2, "
+       "without a closing * line (line 55)\n"
+       "talven: truncated.roc: --strict: 1 warning fails the analysis\n"},
+      {"bad_preferences.roc", "T\r\nVEN\r\n\"A\"\r\nXYZ\r\n1\r\n*\r\n3\r\n*\r\n", {}, kNotFinal,
+       "talven: bad_preferences.roc:4: the preference word \"XYZ\" of data set 1 cannot be used: its type X is "
+       "neither D (rating) nor C (continuous); each data set's word gives its type (D rating, C continuous), its "
+       "direction (L or S for continuous data, 1 or N for ratings: the end of the scale that indicates an "
+       "actually-positive case), its form (L list, M matrix) and for a matrix its number of categories, as CSL, "
+       "DNL or DNM5\n"},
+      // More than 20 rating values are categorised as continuous values are:
+      // a note in the results, nothing on standard error.
+      {"many_ratings.roc", many, {}, kAllFinal, ""},
+      {"no_convergence.roc", not_converging(), {}, kNotFinal,
+       "talven: no_convergence.roc: data sets 1 and 2: no convergence: the maximum-likelihood fit stopped after 301 "
+       "iterations without meeting its convergence criterion (the last criterion 4.29398e+38)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(work.path() / c.name, c.text);
+    std::vector<std::string> args{"analyze", c.name, "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+// The JSON of a fit that does not converge gives the iterations run and the
+// last criterion as numbers.
+TEST(Notices, NoConvergenceGivesItsIterationsAndCriterionAsNumbers) {
+  WorkFolder work("notices_convergence");
+  write_file(work.path() / "nc.roc", not_converging());
+  const Outcome o = talven({"analyze", "nc.roc", "--quiet", "--json", "-"});
+  const json an = json::parse(o.out)["analyses"][0];
+  EXPECT_EQ(an["status"], "not converged");
+  EXPECT_EQ(an["convergence"]["iterations"], 301);
+  ASSERT_TRUE(an["convergence"]["criterion"].is_number());
+  EXPECT_GT(an["convergence"]["criterion"].get<double>(), 1e-3);
+  // A fit that converges has no such record.
+  const json ok = json::parse(talven({"analyze", (kExamples / "paired_ratings.roc").string(), "--quiet", "--json",
+                                      "-"})
+                                  .out)["analyses"][0];
+  EXPECT_EQ(ok["status"], "ok");
+  EXPECT_TRUE(ok["convergence"].is_null());
+}
+
+// One notice of each kind, with the line it concerns, in the JSON results
+// and on standard error.
+TEST(Notices, EachKindIsRecordedWithItsLine) {
+  WorkFolder work("notices_kinds");
+  // Info: a rating that is not a whole number (line 7); warning: a case
+  // line that is not read (line 8).
+  write_file(work.path() / "kinds.roc",
+             "Kinds\r\nVEN\r\n\"R\"\r\nDNL\r\n1\r\n2\r\n2.5\r\nthree\r\n3\r\n1\r\n2\r\n*\r\n3\r\n4\r\n4\r\n5\r\n2\r\n3\r\n*\r\n");
+  const Outcome o = talven({"analyze", "kinds.roc", "--quiet", "--json", "-"});
+  EXPECT_EQ(o.status, kAllFinal) << o.err;
+  const json j = json::parse(o.out);
+  auto has = [&](const json& list, const char* kind, long line, const char* text) {
+    for (const json& n : list)
+      if (n["kind"] == kind && n["line"] == line && n["text"].get<std::string>().find(text) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(has(j["notices"], "info", 7, "holds ratings that are not whole numbers")) << j["notices"].dump();
+  EXPECT_TRUE(has(j["notices"], "warning", 8, "the case line \"three\" is skipped")) << j["notices"].dump();
+  EXPECT_NE(o.err.find("kinds.roc:7: notice: data set 1 holds ratings"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("kinds.roc:8: warning: --- invalid form of input data ---"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("kinds.roc: warning: 1 case line was skipped (line 8); their cases are not in the analysis"),
+            std::string::npos)
+      << o.err;
+
+  // Error: matrix counts that do not add up to their total.
+  write_file(work.path() / "sum.roc", "T\r\nVEN\r\n\"A\"\r\nDNM5\r\n10\r\n5 5 5 5 5\r\n10\r\n1 2 3 2 2\r\n");
+  const Outcome e = talven({"analyze", "sum.roc", "--quiet", "--json", "-"});
+  EXPECT_EQ(e.status, kNotFinal);
+  const json an = json::parse(e.out)["analyses"][0];
+  EXPECT_EQ(an["status"], "failed");
+  EXPECT_TRUE(has(an["notices"], "error", 6, "the 5 counts on line 6 add up to 25, but line 5 gives the total 10"))
+      << an["notices"].dump();
+  EXPECT_EQ(e.err.rfind("talven: sum.roc:6: the 5 counts on line 6 add up to 25, but line 5 gives the total 10", 0),
+            0u)
+      << e.err;
+}
+
+// The errors of the readers fail the run with exit status 1 and their own
+// message, naming the line.
+TEST(Notices, ReaderErrorsFailTheRunWithTheirMessage) {
+  WorkFolder work("notices_errors");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"missing_word.roc", "T\r\nVEN\r\n\"A\" \"B\"\r\nDNL\r\n1 2\r\n*\r\n3 4\r\n*\r\n",
+       "missing_word.roc:4: the preference line gives 1 word for 2 data sets"},
+      {"extra_word.roc", "T\r\nVEN\r\n\"A\"\r\nCSL CSL\r\n1\r\n*\r\n3\r\n*\r\n",
+       "extra_word.roc:4: the preference line gives more words than the 1 data sets"},
+      {"direction.roc", "T\r\nVEN\r\n\"A\"\r\nCXL\r\n1\r\n*\r\n3\r\n*\r\n",
+       "direction.roc:4: the preference word \"CXL\" of data set 1 cannot be used: its direction X"},
+      {"negative.roc", "T\r\nVEN\r\n\"A\"\r\nDNM5\r\n10\r\n5 -1 5 1 0\r\n10\r\n1 2 3 2 2\r\n",
+       "negative.roc:6: a count of actually-negative cases of condition 1, \"-1\", is negative"},
+      {"fraction.roc", "T\r\nVEN\r\n\"A\"\r\nDNM5\r\n10\r\n5 1.5 2 1 0.5\r\n10\r\n1 2 3 2 2\r\n",
+       "fraction.roc:6: a count of actually-negative cases of condition 1, \"1.5\", is not a whole number"},
+      {"quote.roc", "T\r\nVEN\r\n\"A\" \"B\r\nCSL CSL\r\n1 2\r\n*\r\n3 4\r\n*\r\n",
+       "quote.roc:3: a description on line 3 has no closing double quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(work.path() / c.name, c.text);
+    const Outcome o = talven({"analyze", c.name, "--quiet", "--json", "r.json"});
+    EXPECT_EQ(o.status, kNotFinal);
+    EXPECT_EQ(o.err.rfind(std::string("talven: ") + c.says, 0), 0u) << o.err;
+    const json an = json::parse(read_file(work.path() / "r.json"))["analyses"][0];
+    EXPECT_EQ(an["status"], "failed");
+    EXPECT_EQ(an["notices"][0]["kind"], "error");
+  }
+}
+
+}  // namespace
+}  // namespace talven::cli
