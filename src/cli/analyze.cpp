@@ -14,6 +14,7 @@
 // notices (kind, line, text), printed on standard error with the file's line
 // and kept in the JSON results.  An error of a reader fails the run.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -155,6 +156,25 @@ class Run {
     return status;
   }
 
+  // A fitted area below 0.5 most often means that the direction of the
+  // data set's preference word is the wrong way round: a notice on the
+  // analysis (the report keeps the dialogue's text).
+  void note_area_below_chance(results::Analysis& an) {
+    for (size_t c = 0; c < an.conditions.size(); ++c) {
+      const double az = an.conditions[c].az;
+      if (!(az < 0.5)) continue;
+      char value[32];
+      std::snprintf(value, sizeof value, "%.4f", az);
+      const int set = an.datasets[c];
+      std::string text = "the fitted area Az of data set " + std::to_string(set) + " (\"" +
+                         (c < an.descriptions.size() ? an.descriptions[c] : std::string()) + "\") is " + value +
+                         ", below 0.5: check the direction letter of its preference word (L or S for continuous "
+                         "data, 1 or N for ratings: the end that indicates an actually-positive case)";
+      an.notices.push_back({results::NoticeKind::Info, 0, text});
+      area_notes_.push_back(datasets_text(an) + ": notice: " + text);
+    }
+  }
+
   // A further run on the same file (--each): the file's own notices were
   // said by the first.
   void keep_file_notices_quiet() { print_file_notices_ = false; }
@@ -238,6 +258,7 @@ class Run {
       for (const results::Notice& n : an.notices)
         if (n.kind == results::NoticeKind::Warning) say(n, datasets_text(an) + ": ");
     }
+    for (const std::string& note : area_notes_) err_ << "talven: " << o_.file << ": " << note << "\n";
     if (skipped_case_lines_ > 0 && print_file_notices_) {
       std::string lines;
       for (size_t k = 0; k < skipped_lines_.size(); ++k) lines += (k ? ", " : "") + std::to_string(skipped_lines_[k]);
@@ -452,6 +473,7 @@ class Run {
       std::optional<pipeline::Band> band;
       if (o_.pauc) band = pipeline::Band{o_.pauc->first, o_.pauc->second};
       results_.analyses.push_back(pipeline::fit_and_measure(st, band));
+      note_area_below_chance(results_.analyses.back());
       if (!pipeline::next_pair(st, rc_)) break;
       pipeline::categorize_pair(st);
     }
@@ -493,6 +515,7 @@ class Run {
   std::vector<long> skipped_lines_;  // the first of them
   long dropped_notices_ = 0;         // notices said beyond those kept
   bool print_file_notices_ = true;   // false for a further run on the same file (--each)
+  std::vector<std::string> area_notes_;  // fitted areas below 0.5, for standard error
   pipeline::RunCounts rc_;
   results::Results results_;
   std::ostringstream report_;  // the report, unless it is streamed to its file

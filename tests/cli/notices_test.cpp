@@ -205,5 +205,30 @@ TEST(Notices, ReaderErrorsFailTheRunWithTheirMessage) {
   }
 }
 
+// A fitted area below 0.5 asks for the direction letter to be checked, in
+// the JSON and on standard error; the right direction gives no such note.
+TEST(Notices, AnAreaBelowChanceAsksToCheckTheDirection) {
+  WorkFolder work("notices_direction");
+  const std::string counts = "50\r\n20 15 8 5 2\r\n50\r\n3 6 10 14 17\r\n";
+  write_file(work.path() / "wrong.roc", "Wrong way\r\nVEN\r\n\"Reader\"\r\nD1M5\r\n" + counts);
+  write_file(work.path() / "right.roc", "Right way\r\nVEN\r\n\"Reader\"\r\nDNM5\r\n" + counts);
+  const Outcome wrong = talven({"analyze", "wrong.roc", "--quiet", "--json", "-"});
+  EXPECT_EQ(wrong.status, kAllFinal) << wrong.err;
+  const json an = json::parse(wrong.out)["analyses"][0];
+  ASSERT_EQ(an["conditions"].size(), 1u);
+  EXPECT_LT(an["conditions"][0]["az"].get<double>(), 0.5);
+  bool noted = false;
+  for (const json& n : an["notices"])
+    noted = noted || (n["kind"] == "info" && n["text"].get<std::string>().find("check the direction letter") !=
+                                                 std::string::npos);
+  EXPECT_TRUE(noted) << an["notices"].dump();
+  EXPECT_NE(wrong.err.find("wrong.roc: data set 1: notice: the fitted area Az of data set 1 (\"Reader\") is 0."),
+            std::string::npos)
+      << wrong.err;
+  const Outcome right = talven({"analyze", "right.roc", "--quiet"});
+  EXPECT_EQ(right.status, kAllFinal);
+  EXPECT_EQ(right.err, "");
+}
+
 }  // namespace
 }  // namespace talven::cli
