@@ -27,6 +27,7 @@
 #include "cli/outputs.hpp"
 #include "input/input.hpp"
 #include "pipeline/measures_record.hpp"
+#include "pipeline/collect.hpp"
 #include "pipeline/stages.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
@@ -156,23 +157,12 @@ class Run {
     return status;
   }
 
-  // A fitted area below 0.5 most often means that the direction of the
-  // data set's preference word is the wrong way round: a notice on the
-  // analysis (the report keeps the dialogue's text).
-  void note_area_below_chance(results::Analysis& an) {
-    for (size_t c = 0; c < an.conditions.size(); ++c) {
-      const double az = an.conditions[c].az;
-      if (!(az < 0.5)) continue;
-      char value[32];
-      std::snprintf(value, sizeof value, "%.4f", az);
-      const int set = an.datasets[c];
-      std::string text = "the fitted area Az of data set " + std::to_string(set) + " (\"" +
-                         (c < an.descriptions.size() ? an.descriptions[c] : std::string()) + "\") is " + value +
-                         ", below 0.5: check the direction letter of its preference word (L or S for continuous "
-                         "data, 1 or N for ratings: the end that indicates an actually-positive case)";
-      an.notices.push_back({results::NoticeKind::Info, 0, text});
-      area_notes_.push_back(datasets_text(an) + ": notice: " + text);
-    }
+  // The notes of fitted areas below 0.5 (pipeline::kAreaBelowChance), for
+  // standard error: they ask the user to check a direction letter.
+  void note_area_below_chance(const results::Analysis& an) {
+    for (const results::Notice& n : an.notices)
+      if (n.kind == results::NoticeKind::Info && n.text.rfind(pipeline::kAreaBelowChance, 0) == 0)
+        area_notes_.push_back(datasets_text(an) + ": notice: " + n.text);
   }
 
   // A further run on the same file (--each): the file's own notices were

@@ -7,6 +7,7 @@
 // failed analysis keeps its failure messages in the program's own words.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <sstream>
 
@@ -203,6 +204,19 @@ Analysis record_of(const State& st, RunEnd end) {
 
   const report::FinalFigures fig = report::final_figures(st);
   for (int c = 1; c <= nc; ++c) an.conditions.push_back(condition_of(st, c, fig));
+  // A curve below the chance line most often means a direction letter the
+  // wrong way round: a note, which the report does not carry.
+  for (int c = 1; c <= nc; ++c) {
+    if (!(an.conditions[size_t(c - 1)].az < 0.5)) continue;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.4f", an.conditions[size_t(c - 1)].az);
+    an.notices.push_back({NoticeKind::Info, 0,
+                          std::string(kAreaBelowChance) + std::to_string(an.datasets[size_t(c - 1)]) + " (\"" +
+                              an.descriptions[size_t(c - 1)] + "\") is " + value +
+                              ", below 0.5: check the direction letter of its preference word (L or S for "
+                              "continuous data, 1 or N for ratings: the end that indicates an actually-positive "
+                              "case)"});
+  }
   if (report::correlations_estimated(st)) {
     an.correlation = Correlation{st.blk7.r, st.blk7.rho, fig.sdr, fig.sdrho, st.blk8.rarea};
     // The scoring keeps each correlation within +/-0.9999 (0.9999 in single
