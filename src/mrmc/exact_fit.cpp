@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <boost/math/distributions/normal.hpp>
 #include <fmt/format.h>
@@ -71,23 +73,34 @@ std::optional<ExactFit> exact_fit(std::span<const double> negative, std::span<co
     return ExactFit{1.0, "perfect separation"};
   if (std::all_of(pts.begin(), pts.end(), [](auto& p) { return p.t == 0 || p.f == 1; }))
     return ExactFit{0.0, "perfect but perverse separation"};
-  if (std::all_of(pts.begin(), pts.end(), [](auto& p) { return p.f == 0 || p.f == 1; })) {
+  // Every point on two opposite edges, x = 0 or x = 1 for the coordinate x
+  // `across` them: the curve runs between the edges at a level of the other
+  // coordinate `along` them that is at least that of each point on the
+  // first edge and at most that of each point on the second.  The bounds,
+  // when they leave room for such a curve.
+  auto between_edges = [&pts](double Point::*across,
+                              double Point::*along) -> std::optional<std::pair<double, double>> {
+    if (!std::all_of(pts.begin(), pts.end(), [&](auto& p) { return p.*across == 0 || p.*across == 1; }))
+      return std::nullopt;
     double lo = 0, hi = 1;
-    for (const auto& p : pts) (p.f == 0 ? lo : hi) = p.f == 0 ? std::max(lo, p.t) : std::min(hi, p.t);
-    if (lo <= hi) {
-      const double h = (lo + hi) / 2;
-      return ExactFit{h, lo == hi ? fmt::format("a horizontal curve at TPF {:.4f}", h)
-                                  : fmt::format("a horizontal curve between TPF {:.4f} and {:.4f}", lo, hi)};
+    for (const auto& p : pts) {
+      if (p.*across == 0) lo = std::max(lo, p.*along);
+      else hi = std::min(hi, p.*along);
     }
+    if (lo > hi) return std::nullopt;
+    return std::make_pair(lo, hi);
+  };
+  if (const auto bounds = between_edges(&Point::f, &Point::t)) {
+    const auto [lo, hi] = *bounds;
+    const double h = (lo + hi) / 2;
+    return ExactFit{h, lo == hi ? fmt::format("a horizontal curve at TPF {:.4f}", h)
+                                : fmt::format("a horizontal curve between TPF {:.4f} and {:.4f}", lo, hi)};
   }
-  if (std::all_of(pts.begin(), pts.end(), [](auto& p) { return p.t == 0 || p.t == 1; })) {
-    double lo = 0, hi = 1;
-    for (const auto& p : pts) (p.t == 0 ? lo : hi) = p.t == 0 ? std::max(lo, p.f) : std::min(hi, p.f);
-    if (lo <= hi) {
-      const double v = (lo + hi) / 2;
-      return ExactFit{1 - v, lo == hi ? fmt::format("a vertical curve at FPF {:.4f}", v)
-                                      : fmt::format("a vertical curve between FPF {:.4f} and {:.4f}", lo, hi)};
-    }
+  if (const auto bounds = between_edges(&Point::t, &Point::f)) {
+    const auto [lo, hi] = *bounds;
+    const double v = (lo + hi) / 2;
+    return ExactFit{1 - v, lo == hi ? fmt::format("a vertical curve at FPF {:.4f}", v)
+                                    : fmt::format("a vertical curve between FPF {:.4f} and {:.4f}", lo, hi)};
   }
   return std::nullopt;
 }

@@ -64,6 +64,22 @@ std::vector<std::size_t> group(const ReaderStudy& study, int truth) {
   return ks;
 }
 
+// The estimates of n readings on c cases before any is computed: no
+// figure degenerate, no binormal curve.
+FomEstimates sized_estimates(std::size_t n, std::size_t c) {
+  FomEstimates e;
+  e.readings = n;
+  e.cases = c;
+  e.theta.resize(n);
+  e.jackknife.resize(c * n);
+  e.degenerate.assign(n, false);
+  e.degenerate_kind.assign(n, {});
+  e.degenerate_refits.assign(n, 0);
+  e.a.assign(n, std::nullopt);
+  e.b.assign(n, std::nullopt);
+  return e;
+}
+
 }  // namespace
 
 double empirical_area(std::span<const double> negative, std::span<const double> positive) {
@@ -122,16 +138,7 @@ std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint6
 
 FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how) {
   const std::size_t n = study.t() * study.r(), c = study.c();
-  FomEstimates e;
-  e.readings = n;
-  e.cases = c;
-  e.theta.resize(n);
-  e.jackknife.resize(c * n);
-  e.degenerate.assign(n, false);
-  e.degenerate_kind.assign(n, {});
-  e.degenerate_refits.assign(n, 0);
-  e.a.assign(n, std::nullopt);
-  e.b.assign(n, std::nullopt);
+  FomEstimates e = sized_estimates(n, c);
   const auto neg_ks = group(study, 0), pos_ks = group(study, 1);
   const double n0 = static_cast<double>(neg_ks.size()), n1 = static_cast<double>(pos_ks.size());
   std::vector<Placements> pl(n);
@@ -183,16 +190,7 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
 FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
                                const FomFunction& fom) {
   const std::size_t t = study.t(), r = study.r(), n = t * r, c = study.c();
-  FomEstimates e;
-  e.readings = n;
-  e.cases = c;
-  e.theta.resize(n);
-  e.jackknife.resize(c * n);
-  e.degenerate.assign(n, false);
-  e.degenerate_kind.assign(n, {});
-  e.degenerate_refits.assign(n, 0);
-  e.a.assign(n, std::nullopt);
-  e.b.assign(n, std::nullopt);
+  FomEstimates e = sized_estimates(n, c);
 
   // The scores of every reading split by truth once; a left-out case is
   // then a position in one of the two lists.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -199,40 +201,35 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
                  "modality",
                  source));
   }
-  {
-    std::vector<std::vector<bool>> seen(r, std::vector<bool>(c, false));
-    for (std::size_t j = 0; j < r; ++j)
-      for (std::size_t m = 0; m < t; ++m)
-        for (std::size_t k = 0; k < c; ++k) seen[j][k] = seen[j][k] || reads(m, j, k);
-    for (std::size_t j = 0; j < r; ++j)
-      for (std::size_t j2 = j + 1; j2 < r; ++j2) {
-        bool shared = false;
-        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[j][k] && seen[j2][k];
-        if (!shared)
-          return fail(fmt::format(
-                     "{}: readers \"{}\" and \"{}\" read no case in common (a split-plot "
-                     "design): this design is not supported yet; every reader must read every "
-                     "case in every modality",
-                     source, rdr.names[j], rdr.names[j2]));
-      }
-  }
-  {
-    std::vector<std::vector<bool>> seen(t, std::vector<bool>(c, false));
+  // The first two groups of readings (the readers, or the modalities) that
+  // share no case: `of(m, j)` is the group of reader j's reading in
+  // modality m.
+  auto disjoint = [&](std::size_t groups, auto of) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    std::vector<std::vector<bool>> seen(groups, std::vector<bool>(c, false));
     for (std::size_t m = 0; m < t; ++m)
       for (std::size_t j = 0; j < r; ++j)
-        for (std::size_t k = 0; k < c; ++k) seen[m][k] = seen[m][k] || reads(m, j, k);
-    for (std::size_t m = 0; m < t; ++m)
-      for (std::size_t m2 = m + 1; m2 < t; ++m2) {
+        for (std::size_t k = 0; k < c; ++k)
+          if (reads(m, j, k)) seen[of(m, j)][k] = true;
+    for (std::size_t g = 0; g < groups; ++g)
+      for (std::size_t g2 = g + 1; g2 < groups; ++g2) {
         bool shared = false;
-        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[m][k] && seen[m2][k];
-        if (!shared)
-          return fail(fmt::format(
-                     "{}: modalities \"{}\" and \"{}\" share no case (cases nested in "
-                     "modalities): this design is not supported yet; every reader must read "
-                     "every case in every modality",
-                     source, mod.names[m], mod.names[m2]));
+        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[g][k] && seen[g2][k];
+        if (!shared) return std::make_pair(g, g2);
       }
-  }
+    return std::nullopt;
+  };
+  if (const auto pair = disjoint(r, [](std::size_t, std::size_t j) { return j; }))
+    return fail(fmt::format(
+               "{}: readers \"{}\" and \"{}\" read no case in common (a split-plot "
+               "design): this design is not supported yet; every reader must read every "
+               "case in every modality",
+               source, rdr.names[pair->first], rdr.names[pair->second]));
+  if (const auto pair = disjoint(t, [](std::size_t m, std::size_t) { return m; }))
+    return fail(fmt::format(
+               "{}: modalities \"{}\" and \"{}\" share no case (cases nested in "
+               "modalities): this design is not supported yet; every reader must read "
+               "every case in every modality",
+               source, mod.names[pair->first], mod.names[pair->second]));
   for (std::size_t j = 0; j < r; ++j)
     for (std::size_t m = 0; m < t; ++m)
       if (per_reading[m * r + j] == 0) {
