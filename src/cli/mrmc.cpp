@@ -14,13 +14,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/cli.hpp"
 #include "cli/help.hpp"
+#include "cli/input_file.hpp"
 #include "cli/outputs.hpp"
 #include "mrmc/run.hpp"
 #include "tables/cells.hpp"
@@ -205,8 +208,28 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   }
   const bool report_wanted = given("--report") || (!quiet_ && on_stdout.empty());
 
-  // The study, then the options' fit to it.
-  const mrmc::StudyFile study = mrmc::read_study_file(file_, columns_, strict_);
+  // The study (a file the command can use, as analyze checks it: not a
+  // folder, a device or binary data; '-' the standard input), then the
+  // options' fit to it.
+  std::string text;
+  {
+    auto st = std::make_unique<State>();
+    std::string why;
+    if (!open_input_file(*st, file_, why)) {
+      err << "talven: " << file_ << ": " << why << "\n";
+      return kNotFinal;
+    }
+    std::ostringstream whole;
+    whole << st->sys.in2.rdbuf();
+    const bool read = !st->sys.in2.bad();
+    close_input_file(*st);
+    if (!read) {
+      err << "talven: " << file_ << ": cannot read the input file\n";
+      return kNotFinal;
+    }
+    text = whole.str();
+  }
+  const mrmc::StudyFile study = mrmc::read_study_text(text, file_, columns_, strict_);
   std::vector<std::string> columns_named;
   for (const char* name : {"--reader", "--modality", "--case", "--truth", "--value"})
     if (given(name)) columns_named.push_back(name);

@@ -41,4 +41,8 @@ StudyFile read_imrmc(std::string_view text, const std::string& name);
 // error.
 StudyFile read_study_file(const std::string& path, const TableColumns& columns, bool strict);
 
+// The same for the text of a file already read, named `name` in messages.
+StudyFile read_study_text(const std::string& text, const std::string& name, const TableColumns& columns,
+                          bool strict);
+
 }  // namespace talven::mrmc

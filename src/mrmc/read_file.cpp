@@ -66,9 +66,13 @@ StudyFile read_study_file(const std::string& path, const TableColumns& columns, 
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  if (is_imrmc(text)) return read_imrmc(text, path);
-  return from_long_table(text, path, columns, strict);
+  return read_study_text(buffer.str(), path, columns, strict);
+}
+
+StudyFile read_study_text(const std::string& text, const std::string& name, const TableColumns& columns,
+                          bool strict) {
+  if (is_imrmc(text)) return read_imrmc(text, name);
+  return from_long_table(text, name, columns, strict);
 }
 
 }  // namespace talven::mrmc

@@ -284,7 +284,8 @@ TEST(MrmcCommand, AStudyThatCannotBeAnalysedEndsWithStatus1) {
       {"missing.csv",
        "talven: missing.csv: reader \"R2\" has no reading of case \"c3\" in modality \"B\" (the case is first read "
        "on line 4): every reader must read every case in every modality\n"},
-      {"none.csv", "talven: none.csv: cannot be opened for reading: check the name and permissions\n"},
+      {"none.csv", "talven: none.csv: cannot open the input file (no such file)\n"},
+      {".", "talven: .: cannot use the input file: it is a folder, not a file\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
