@@ -38,6 +38,17 @@ namespace talven::cli {
 
 namespace {
 
+// ":LINE" after a file's name, or nothing for a notice of no line.  (Built
+// by appending: GCC 12 warns falsely, -Wrestrict, on ":" + std::to_string.)
+std::string at_line(long line) {
+  std::string s;
+  if (line > 0) {
+    s += ':';
+    s += std::to_string(line);
+  }
+  return s;
+}
+
 // The dialogue's screen when nobody is at the keyboard: what is written is
 // dropped (the notices say it as data), and no answer is ever typed.
 class NoScreen : public Console {
@@ -125,7 +136,7 @@ class Run {
       results_.notices = std::move(rest);
       if (failed.notices.empty()) failed.notices.push_back({results::NoticeKind::Error, stop->line, stop->message});
       for (const results::Notice& n : failed.notices)
-        failed.messages.push_back(o_.file + (n.line > 0 ? ":" + std::to_string(n.line) : "") + ": " + n.text);
+        failed.messages.push_back(o_.file + at_line(n.line) + ": " + n.text);
       results_.analyses.push_back(failed);
     }
     print_notices();
@@ -264,7 +275,7 @@ class Run {
 
   // One notice on standard error: "talven: FILE:LINE: [warning: |notice: ]TEXT".
   void say(const results::Notice& n, const std::string& about) {
-    err_ << "talven: " << o_.file << (n.line > 0 ? ":" + std::to_string(n.line) : "") << ": " << about
+    err_ << "talven: " << o_.file << at_line(n.line) << ": " << about
          << (n.kind == results::NoticeKind::Warning ? "warning: "
              : n.kind == results::NoticeKind::Info  ? "notice: "
                                                     : "")
@@ -322,8 +333,15 @@ class Run {
     } else if (o_.datasets) {
       const auto [i, j] = *o_.datasets;
       if (i > n || j > n)
-        usage("--datasets " + std::to_string(i) + (i == j ? "" : "," + std::to_string(j)) + ": " + o_.file +
-              " holds " + std::to_string(n) + " data set" + (n == 1 ? "" : "s"));
+      {
+        std::string given = std::to_string(i);
+        if (i != j) {
+          given += ',';
+          given += std::to_string(j);
+        }
+        usage("--datasets " + given + ": " + o_.file + " holds " + std::to_string(n) + " data set" +
+              (n == 1 ? "" : "s"));
+      }
       tindx(1) = i;
       tindx(2) = j;
     } else {

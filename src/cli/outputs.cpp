@@ -121,7 +121,10 @@ class PendingFile {
   bool open(const fs::path& destination, std::string& why) {
     destination_ = destination;
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-    const std::string pattern = (folder / ("." + destination.filename().string() + ".talven-XXXXXX")).string();
+    std::string hidden = ".";  // appended, not "." + ...: GCC 12 warns falsely (-Wrestrict) on the latter
+    hidden += destination.filename().string();
+    hidden += ".talven-XXXXXX";
+    const std::string pattern = (folder / hidden).string();
     if (pattern.size() >= sizeof pending_path) {
       why = reason(ENAMETOOLONG);
       return false;
@@ -402,7 +405,13 @@ std::string pair_plot_path(const std::string& plot, int i, int j) {
   const std::string ext = ".svg";
   if (stem.size() >= ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
     stem.resize(stem.size() - ext.size());
-  return stem + "_" + std::to_string(i) + (i == j ? "" : "_" + std::to_string(j)) + ext;
+  stem += '_';
+  stem += std::to_string(i);
+  if (i != j) {
+    stem += '_';
+    stem += std::to_string(j);
+  }
+  return stem + ext;
 }
 
 OutputFiles::OutputFiles(std::string input, std::ostream& out, std::ostream& err)
