@@ -25,6 +25,7 @@
 #include "cli/cli.hpp"
 #include "cli/input_file.hpp"
 #include "cli/outputs.hpp"
+#include "cli/table_options.hpp"
 #include "input/input.hpp"
 #include "pipeline/measures_record.hpp"
 #include "pipeline/collect.hpp"
@@ -537,6 +538,7 @@ class Run {
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
   if (!outputs_are_distinct(o, out, err)) return kUsageError;
+  if (const auto table = analyze_if_table(o, out, err, clock)) return *table;
   // A report file is written as the report is made (the report of a large
   // input is larger than its data), and put into place at the end.
   StreamedFile report_file;

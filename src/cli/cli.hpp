@@ -8,8 +8,10 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "state/ports.hpp"
+#include "tables/tables.hpp"
 
 namespace talven::cli {
 
@@ -34,6 +36,10 @@ struct Options {
   std::optional<std::pair<double, double>> pauc;  // F1,F2 of the partial areas
   bool thresholds = false;                        // the thresholds table
   bool strict = false;                          // any warning fails the analysis (status 1)
+  // How a table is read (--truth, --long, ...), and the names of the table
+  // options given, which an input file does not take.
+  tables::TableOptions table;
+  std::vector<std::string> table_flags;
 };
 
 // The file of the plot of the pair (i, j) analysed with --all: the plot path

@@ -5,6 +5,9 @@
 // talven analyze FILE [--datasets N[,M] | --all] [--each] [--test NAME] [--fpf X]
 //        [--report PATH] [--concise] [--json PATH] [--plot PATH] [--plot-caption]
 //        [--quiet]                (analyse is the same command)
+//        [--truth COL --positive V --negative V --tests A,B --ratings A,B
+//         --direction A=low --long --case COL --reader COL --modality COL
+//         --value COL]            (for a table)
 // talven mrmc FILE [options]      a reader study (cli/mrmc.hpp)
 //
 // PATH '-' is standard output, which takes one output.  An unknown command
@@ -26,24 +29,32 @@
 #include "cli/cli.hpp"
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
+#include "cli/table_options.hpp"
 #include "results/results.hpp"
 
 namespace talven::cli {
 
 namespace {
 
-// "N" or "N,M" with data-set numbers 1 to 5.
+// "N" or "N,M" with data-set numbers from 1 (an input file holds up to
+// five data sets, a table any number of tests: the file says which exist).
 bool parse_datasets(const std::string& s, std::pair<int, int>& out) {
-  auto digit = [](char c) { return c >= '1' && c <= '5'; };
-  if (s.size() == 1 && digit(s[0])) {
-    out = {s[0] - '0', s[0] - '0'};
+  auto number = [](const std::string& t, int& v) {
+    if (t.empty() || t.size() > 4 || t[0] == '0') return false;
+    v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    return true;
+  };
+  const size_t comma = s.find(',');
+  if (comma == std::string::npos) {
+    if (!number(s, out.first)) return false;
+    out.second = out.first;
     return true;
   }
-  if (s.size() == 3 && digit(s[0]) && s[1] == ',' && digit(s[2])) {
-    out = {s[0] - '0', s[2] - '0'};
-    return true;
-  }
-  return false;
+  return number(s.substr(0, comma), out.first) && number(s.substr(comma + 1), out.second);
 }
 
 // A number strictly between 0 and 1, written whole.
@@ -86,16 +97,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   an->group("Commands");
   // Unknown names are answered with the nearest known one (below).
   an->allow_extras();
-  an->add_option("FILE", o.file, "The input file (.roc), current or old form; - reads it from standard input")
+  an->add_option("FILE", o.file,
+                 "The input file (.roc), current or old form, or a table (.csv, .tsv, .txt); - reads it from "
+                 "standard input")
       ->required();
   CLI::Option* ds = an->add_option("--datasets", datasets,
-                                   "Data set N alone, or the pair N,M (default: 1,2 when the file holds two or "
+                                   "Data set N alone, or the pair N,M (a table's tests are numbered in their order; "
+                                   "default: 1,2 when the file holds two or "
                                    "more data sets, else 1)")
                         ->type_name("N[,M]")
                         ->check([](const std::string& s) {
                           std::pair<int, int> p;
                           return parse_datasets(s, p) ? std::string()
-                                                      : std::string("takes N or N,M with data-set numbers 1 to 5");
+                                                      : std::string("takes N or N,M with data-set numbers from 1");
                         });
   CLI::Option* all =
       an->add_flag("--all", o.all, "Every pair of data sets in turn: (1,2), (1,3), ..., (n-1,n)");
@@ -148,6 +162,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                "The thresholds behind the operating points and Youden's optimum, in a section after the report");
   an->add_flag("--strict", o.strict,
                "Any warning (a skipped line, a file that ends inside a group, a cut text) fails the analysis");
+  TableArgs table;
+  add_table_options(*an, table);
   an->footer(
       "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
       "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
@@ -199,6 +215,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return kUsageError;
   }
 
+  if (const std::string why = take_table_options(table, o); !why.empty()) {
+    err << "talven analyze: " << why << "\n";
+    return kUsageError;
+  }
   if (report_opt->count() > 0) o.report = report;
   if (json_opt->count() > 0) o.json = json;
   if (plot_opt->count() > 0) o.plot = plot;

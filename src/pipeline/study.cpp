@@ -331,6 +331,7 @@ results::Results analyze_study(const Study& study, const Choices& choices, std::
   RunCounts rc;
   start_run(st, rc);
   st.des.ident = study.title;
+  st.io.infname = study.file_name;
 
   // The data sets of the input: every condition given as case values, or
   // the chosen pair of conditions given as counts.

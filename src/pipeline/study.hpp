@@ -53,6 +53,7 @@ struct StudyCondition {
 
 struct Study {
   std::string title;                       // the report's title, cut to 60 characters there
+  std::string file_name;                   // the file it was read from, named in the report; "": none
   std::vector<StudyCondition> conditions;  // at least one
 };
 

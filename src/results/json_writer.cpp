@@ -304,6 +304,22 @@ std::string to_json(const Results& results) {
   doc["version"] = kVersion;
   doc["input"] = results.input;
   doc["title"] = results.title;
+  if (results.source) {
+    const Source& src = *results.source;
+    Json source;
+    source["form"] = src.form;
+    source["columns"] = src.columns;
+    source["rows_read"] = src.rows_read;
+    Json refused = Json::array();
+    for (const Refused& r : src.refused) {
+      Json row;
+      row["line"] = r.line;
+      row["reason"] = r.reason;
+      refused.push_back(row);
+    }
+    source["rows_refused"] = refused;
+    doc["source"] = source;
+  }
   Json list = Json::array();
   for (const Analysis& an : results.analyses) list.push_back(analysis_json(an));
   doc["analyses"] = list;

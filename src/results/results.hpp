@@ -221,9 +221,24 @@ struct Analysis {
   std::optional<Convergence> convergence; // a fit that did not converge
 };
 
+// What the input was read as: its form ("roc", "wide table", "long table"),
+// the columns each condition's values came from, the rows read (a table's
+// header not counted) and the rows refused, each with its line and why.
+struct Refused {
+  long line = 0;
+  std::string reason;
+};
+struct Source {
+  std::string form;
+  std::vector<std::vector<std::string>> columns;  // per condition
+  long rows_read = 0;
+  std::vector<Refused> refused;
+};
+
 struct Results {
   std::string input;   // the input file as named
   std::string title;
+  std::optional<Source> source;  // unset: not told
   std::vector<Analysis> analyses;
   std::vector<Notice> notices;  // about the input as a whole
 };

@@ -28,12 +28,13 @@ std::string take_header(std::span<const std::string_view> cells, std::string_vie
 std::size_t pick_column(std::span<const std::string> header, const std::string& option,
                         std::string_view flag, std::initializer_list<std::string_view> usual,
                         std::string_view what, std::string_view name, long line,
-                        std::string& error) {
+                        std::string& error, bool& option_error) {
   if (!error.empty()) return kNoColumn;
   if (!option.empty()) {
     if (auto i = find_column(header, option)) return *i;
     error = fmt::format("{}:{}: no column \"{}\" ({} {}): the columns are {}", name, line, option,
                         flag, option, list_names(header));
+    option_error = true;
     return kNoColumn;
   }
   if (auto i = find_first_column(header, usual)) return *i;

@@ -20,11 +20,12 @@ std::string take_header(std::span<const std::string_view> cells, std::string_vie
 
 // The column a role reads: the one `option` (named by `flag`, "--truth")
 // names, or else the first of `usual` in the header.  `what` names the role
-// in the message ("truth column").  Sets `error` when there is none.
+// in the message ("truth column").  Sets `error` when there is none, and
+// `option_error` too when the option names a column the header lacks.
 std::size_t pick_column(std::span<const std::string> header, const std::string& option,
                         std::string_view flag, std::initializer_list<std::string_view> usual,
                         std::string_view what, std::string_view name, long line,
-                        std::string& error);
+                        std::string& error, bool& option_error);
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
 // Rows that cannot be used: recorded in the source and told in a notice, or,

@@ -121,8 +121,10 @@ TableStudy long_table_study(const LongTable& table, std::string_view name,
   s.source.rows_read = table.rows_read;
   s.source.refused = table.refused;
   s.study.title = table_title(name);
+  s.study.file_name = s.study.title;
   if (!table.error.empty()) {
     s.error = table.error;
+    s.option_error = table.option_error;
     return s;
   }
 
@@ -166,6 +168,7 @@ TableStudy long_table_study(const LongTable& table, std::string_view name,
   if (same_text(table.value_column, "rating") || same_text(table.value_column, "ratings"))
     o.all_ratings = true;
   s.error = apply_condition_options(o, s.study, names, "tests");
+  s.option_error = !s.error.empty();
   if (s.error.empty())
     s.error = check_study(s.study, name, table.truth_column, table.truth, "test");
   return s;
@@ -175,6 +178,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
   TableStudy s;
   s.source.form = "wide table";
   s.study.title = table_title(name);
+  s.study.file_name = s.study.title;
   detail::Refuser refuser{name, options.strict, &s.source, &s.notices};
   std::optional<NumberReader> numbers;
   std::vector<std::string> header;
@@ -193,7 +197,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
       error = detail::take_header(cells, name, line, header);
       c_truth = detail::pick_column(header, options.truth_column, "--truth",
                                     {"truth", "disease", "status", "label", "class", "outcome"},
-                                    "truth column", name, line, error);
+                                    "truth column", name, line, error, s.option_error);
       if (!error.empty()) return false;
       if (!options.tests.empty()) {
         for (const std::string& t : options.tests) {
@@ -201,15 +205,18 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
           if (!i) {
             error = fmt::format("{}:{}: no column \"{}\" (--tests): the columns are {}", name, line,
                                 t, list_names(header));
+            s.option_error = true;
             return false;
           }
           if (*i == c_truth) {
             error = fmt::format("{}:{}: column \"{}\" is the truth column and cannot be a test too",
                                 name, line, header[*i]);
+            s.option_error = true;
             return false;
           }
           if (std::find(c_tests.begin(), c_tests.end(), *i) != c_tests.end()) {
             error = fmt::format("{}:{}: --tests names column \"{}\" twice", name, line, header[*i]);
+            s.option_error = true;
             return false;
           }
           c_tests.push_back(*i);
@@ -303,6 +310,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
     std::vector<std::vector<std::string>> names;
     for (const auto& c : s.study.conditions) names.push_back({c.description});
     error = apply_condition_options(options.conditions, s.study, names, "test columns");
+    s.option_error = !error.empty();
   }
   if (error.empty())
     error = check_study(s.study, name, header[c_truth], options.truth, "column");

@@ -65,6 +65,9 @@ struct LongTable {
   // Empty when the table was read; otherwise "file:line: what is wrong: what
   // to do", and the rest of the record is incomplete.
   std::string error;
+  // The error comes from the options: they name a column the table does not
+  // have.
+  bool option_error = false;
   Dialect dialect;
   std::vector<std::string> header;
   // The columns used, as the header names them (reader_column empty when the
@@ -105,6 +108,7 @@ std::string parse_directions(std::string_view text,
 // A study read from a table, with what the table gave and what was said.
 struct TableStudy {
   std::string error;  // as LongTable::error
+  bool option_error = false;  // as LongTable::option_error, or a test the options name
   Dialect dialect;
   pipeline::Study study;
   std::vector<int> decimals;  // per condition: the most decimals its values are written with

@@ -1,0 +1,428 @@
+// Tables through the command line: `talven analyze data.csv` gives exactly
+// the analyses of the same data written as an input file (the input file is
+// written here, by the test's own hand, from the table's cells), its options
+// choose the columns, truth codes, ratings and directions, the JSON tells
+// what the table gave, and every fault of a table is named with its file
+// and line and ends the command with status 1 (an option that names what the
+// table lacks: status 2).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../sessions/harness.hpp"
+#include "cli/cli.hpp"
+#include "textio/string_console.hpp"
+
+namespace talven::cli {
+namespace {
+
+using namespace session::harness;
+using nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome talven(std::vector<std::string> args) {
+  args.insert(args.begin(), "talven");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  Outcome o;
+  o.status = run(int(argv.size()), argv.data(), out, err, clock);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+std::vector<std::string> split(const std::string& line, char d) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, d)) cells.push_back(cell);
+  if (!line.empty() && line.back() == d) cells.emplace_back();
+  return cells;
+}
+
+// One data set of an input file, as the test writes it.
+struct Column {
+  std::string name;
+  std::string word;                              // the preference word: CLL, CSL, DNL, D1L
+  std::vector<std::string> negative, positive;   // the cells as written ("" missing)
+};
+
+// An input file of the columns: title, marker, descriptions, preference
+// words, the actually-negative case lines, '*', the actually-positive ones,
+// '*'; a missing value (an empty cell or NA) is '#'.
+std::string input_file(const std::vector<Column>& cols) {
+  std::string t = "Same data\r\nVEN\r\n";
+  for (const Column& c : cols) t += "\"" + c.name + "\" ";
+  t += "\r\n";
+  for (const Column& c : cols) t += c.word + " ";
+  t += "\r\n";
+  for (int group = 0; group < 2; ++group) {
+    const std::size_t n = group == 0 ? cols[0].negative.size() : cols[0].positive.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      for (const Column& c : cols) {
+        const std::string& v = group == 0 ? c.negative[k] : c.positive[k];
+        t += (v.empty() || v == "NA" ? "#" : v) + " ";
+      }
+      t += "\r\n";
+    }
+    t += "*\r\n";
+  }
+  return t;
+}
+
+// The test columns of a wide table (truth codes 0 and 1, no quotes), in
+// the order of `tests`.
+std::vector<Column> wide_columns(const std::string& csv, const std::vector<std::string>& tests) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  const auto header = split(line, ',');
+  const std::size_t truth = std::find(header.begin(), header.end(), "truth") - header.begin();
+  std::vector<Column> cols;
+  std::vector<std::size_t> at;
+  for (const auto& t : tests) {
+    cols.push_back({t, "CLL", {}, {}});
+    at.push_back(std::find(header.begin(), header.end(), t) - header.begin());
+  }
+  while (std::getline(in, line)) {
+    const auto cells = split(line, ',');
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      (cells[truth] == "1" ? cols[k].positive : cols[k].negative).push_back(cells[at[k]]);
+  }
+  return cols;
+}
+
+// The conditions (reader/modality) of a long table with columns
+// reader,modality,case,truth,rating, cases in the order of their first row.
+std::vector<Column> long_columns(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> cases, conditions;
+  std::map<std::string, bool> positive;
+  std::map<std::pair<std::string, std::string>, std::string> value;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto c = split(line, ',');
+    const std::string cond = c[0] + "/" + c[1];
+    if (std::find(conditions.begin(), conditions.end(), cond) == conditions.end()) conditions.push_back(cond);
+    if (!positive.count(c[2])) cases.push_back(c[2]);
+    positive[c[2]] = c[3] == "1";
+    value[{cond, c[2]}] = c[4];
+  }
+  std::vector<Column> cols;
+  for (const auto& cond : conditions) {
+    Column col{cond, "DNL", {}, {}};
+    for (const auto& k : cases) (positive[k] ? col.positive : col.negative).push_back(value[{cond, k}]);
+    cols.push_back(col);
+  }
+  return cols;
+}
+
+// The JSON results of a command.
+json results_of(std::vector<std::string> args, int& status) {
+  args.insert(args.begin(), "analyze");
+  args.insert(args.end(), {"--quiet", "--json", "-"});
+  const Outcome o = talven(args);
+  status = o.status;
+  return o.out.empty() ? json() : json::parse(o.out);
+}
+
+// The analyses of `table` with `options`, and of `roc` with the same
+// choices, are the same records.
+void expect_same_analyses(const fs::path& dir, const std::string& table, const std::string& roc,
+                          const std::vector<std::string>& table_options, const std::vector<std::string>& choices) {
+  write_file(dir / "same.roc", roc);
+  std::vector<std::string> a{table};
+  a.insert(a.end(), table_options.begin(), table_options.end());
+  a.insert(a.end(), choices.begin(), choices.end());
+  std::vector<std::string> b{"same.roc"};
+  b.insert(b.end(), choices.begin(), choices.end());
+  int table_status = -1, file_status = -1;
+  const json t = results_of(a, table_status), r = results_of(b, file_status);
+  EXPECT_EQ(table_status, file_status);
+  ASSERT_FALSE(r["analyses"].empty());
+  EXPECT_EQ(t["analyses"], r["analyses"]);
+}
+
+const fs::path kExamples = fs::path(TALVEN_SOURCE_DIR) / "examples";
+
+TEST(TablesOnTheCommandLine, TheScoresExampleGivesTheAnalysesOfItsInputFile) {
+  WorkFolder work("tables_scores");
+  const std::string csv = read_file(kExamples / "scores.csv");
+  write_file(work.path() / "scores.csv", csv);
+  const std::string roc = input_file(wide_columns(csv, {"logistic", "forest"}));
+  for (const auto& choices : std::vector<std::vector<std::string>>{
+           {}, {"--test", "bivariate"}, {"--test", "tpf", "--fpf", "0.2"}, {"--datasets", "2"}, {"--all", "--each"}}) {
+    SCOPED_TRACE(choices.empty() ? "defaults" : choices[0]);
+    expect_same_analyses(work.path(), "scores.csv", roc, {}, choices);
+  }
+  // The report is the input file's, but for the title and the file's name;
+  // it ends with the date, which an input file without a test line does not
+  // reach (the dialogue would ask for the test at the keyboard).
+  const Outcome t = talven({"analyze", "scores.csv", "--test", "bivariate"});
+  const Outcome r = talven({"analyze", "same.roc", "--test", "bivariate"});
+  EXPECT_EQ(t.status, kAllFinal) << t.err;
+  auto body = [](const std::string& report) { return report.substr(report.find("Statistical Test")); };
+  std::string expected = body(r.out), got = body(t.out);
+  expected.replace(expected.find("same.roc"), 8, "scores.csv");
+  const std::string end_mark =
+      std::string(60, ' ') + "Date - 05-Dec-06\n" + std::string(61, ' ') + "Time - 13:04:05\n";
+  ASSERT_GE(got.size(), end_mark.size());
+  EXPECT_EQ(got.substr(got.size() - end_mark.size()), end_mark);
+  got.resize(got.size() - end_mark.size());
+  EXPECT_EQ(got, expected);
+}
+
+TEST(TablesOnTheCommandLine, TheLongExampleGivesTheAnalysesOfItsInputFile) {
+  WorkFolder work("tables_long");
+  const std::string csv = read_file(kExamples / "reader_study_long.csv");
+  write_file(work.path() / "long.csv", csv);
+  const std::vector<Column> cols = long_columns(csv);
+  ASSERT_EQ(cols.size(), 8u);
+  // An input file holds five data sets: a pair of the table's conditions
+  // (numbered by the table) against a file of that pair alone (1 and 2).
+  struct Pair {
+    int i, j;
+    std::string test;
+  };
+  for (const Pair& p : {Pair{3, 4, "bivariate"}, Pair{1, 6, "area"}, Pair{8, 2, "tpf"}}) {
+    SCOPED_TRACE(p.i);
+    write_file(work.path() / "pair.roc", input_file({cols[std::size_t(p.i - 1)], cols[std::size_t(p.j - 1)]}));
+    std::vector<std::string> test{"--test", p.test};
+    if (p.test == "tpf") test.insert(test.end(), {"--fpf", "0.1"});
+    std::vector<std::string> a{"long.csv", "--long", "--datasets", std::to_string(p.i) + "," + std::to_string(p.j)};
+    std::vector<std::string> b{"pair.roc"};
+    a.insert(a.end(), test.begin(), test.end());
+    b.insert(b.end(), test.begin(), test.end());
+    int sa = -1, sb = -1;
+    const json t = results_of(a, sa), r = results_of(b, sb);
+    EXPECT_EQ(sa, sb);
+    json ta = t["analyses"];
+    ASSERT_EQ(ta.size(), 1u);
+    EXPECT_EQ(ta[0]["datasets"], json::array({p.i, p.j}));
+    EXPECT_EQ(ta[0]["descriptions"], json::array({cols[std::size_t(p.i - 1)].name, cols[std::size_t(p.j - 1)].name}));
+    ta[0]["datasets"] = json::array({1, 2});
+    EXPECT_EQ(ta, r["analyses"]);
+    EXPECT_EQ(t["source"]["form"], "long table");
+    EXPECT_EQ(t["source"]["rows_read"], 400);
+    EXPECT_EQ(t["source"]["columns"][2], json::array({"reader=R2", "modality=film", "rating"}));
+  }
+}
+
+// Random tables: continuous values of several decimals, a rating column, a
+// direction given low, cells missing here and there; each written as a
+// table and as an input file.
+TEST(TablesOnTheCommandLine, RandomTablesGiveTheAnalysesOfTheirInputFiles) {
+  WorkFolder work("tables_random");
+  std::mt19937_64 rng(2319);
+  std::normal_distribution<double> z(0, 1);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 4; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 60 + int(u(rng) * 60);
+    std::vector<Column> cols{{"a", "CLL", {}, {}}, {"b", "CSL", {}, {}}, {"r", "DNL", {}, {}}};
+    std::string csv = "case;truth;a;b;r\n";
+    auto text = [&](double v, int decimals) {
+      if (u(rng) < 0.07) return std::string();
+      std::ostringstream c;
+      c.setf(std::ios::fixed);
+      c.precision(decimals);
+      c << v;
+      return c.str();
+    };
+    for (int k = 0; k < n; ++k) {
+      const bool pos = u(rng) < 0.45;
+      const double latent = z(rng) + (pos ? 1.2 : 0);
+      const std::string a = text(latent + 0.6 * z(rng), 1 + trial);
+      const std::string b = text(-(0.8 * latent + 0.6 * z(rng)), 3);
+      const std::string r = text(std::clamp(std::floor(latent + 3), 1.0, 5.0), 0);
+      // Semicolons, with the decimal point, and a blank row-less line end.
+      csv += "c" + std::to_string(k) + ";" + (pos ? "yes" : "no") + ";" + a + ";" + b + ";" + r + "\n";
+      for (auto [col, v] : {std::pair{0, a}, {1, b}, {2, r}})
+        (pos ? cols[std::size_t(col)].positive : cols[std::size_t(col)].negative).push_back(v);
+    }
+    write_file(work.path() / "random.csv", csv);
+    expect_same_analyses(work.path(), "random.csv", input_file(cols),
+                         {"--positive", "yes", "--negative", "no", "--ratings", "r", "--direction", "b=low"},
+                         {"--all", "--test", trial % 2 ? "bivariate" : "area"});
+  }
+}
+
+TEST(TablesOnTheCommandLine, TheJsonTellsWhatTheTableGave) {
+  WorkFolder work("tables_source");
+  write_file(work.path() / "t.csv",
+             "id,truth,x,y,note\n1,0,0.1,0.3,a\n2,0,0.4\n3,0,0.2,0.7,b\n4,1,0.6,0.5,c\n5,1,0.9,,d\n"
+             "6,1,0.15,0.8,e\n7,0,0.7,0.1,f\n8,1,0.5,0.9,g\n9,0,0.35,0.4,h\n10,1,0.3,0.2,i\n");
+  const Outcome o = talven({"analyze", "t.csv", "--tests", "y,x", "--quiet", "--json", "-"});
+  EXPECT_EQ(o.status, kAllFinal) << o.err;
+  EXPECT_NE(o.err.find("t.csv:3: row refused: it has 3 cells where the first row names 5 columns"),
+            std::string::npos)
+      << o.err;
+  const json j = json::parse(o.out);
+  EXPECT_EQ(j["input"], "t.csv");
+  EXPECT_EQ(j["source"], json::parse(R"({"form": "wide table", "columns": [["y"], ["x"]], "rows_read": 10,
+      "rows_refused": [{"line": 3, "reason": "it has 3 cells where the first row names 5 columns"}]})"));
+  EXPECT_EQ(j["analyses"][0]["descriptions"], json::array({"y", "x"}));
+  EXPECT_EQ(j["analyses"][0]["cases"]["negative"]["paired"], 4);
+  EXPECT_EQ(j["analyses"][0]["cases"]["positive"]["paired"], 4);
+  EXPECT_EQ(j["analyses"][0]["cases"]["positive"]["only_2"], 1);
+  ASSERT_EQ(j["notices"].size(), 1u);
+  EXPECT_EQ(j["notices"][0]["line"], 3);
+  // Reading strictly, the same row stops the reading.
+  const Outcome strict = talven({"analyze", "t.csv", "--tests", "y,x", "--strict", "--quiet"});
+  EXPECT_EQ(strict.status, kNotFinal);
+  EXPECT_NE(strict.err.find("t.csv:3: it has 3 cells where the first row names 5 columns (--strict"),
+            std::string::npos)
+      << strict.err;
+}
+
+// Every fault of a table, each on a small file of its own: the message names
+// the file and line (and the column), and the status is 1; the JSON holds
+// one failed analysis with the message.
+TEST(TablesOnTheCommandLine, EachFaultOfATableIsNamedWithItsLine) {
+  WorkFolder work("tables_faults");
+  struct Row {
+    std::string file, text;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"comma.csv", "truth;score\n0;0,1\n0;0,3\n1;0,5x\n1;0,7\n", {},
+       "comma.csv:4: column \"score\": \"0,5x\" is not a number"},
+      {"notruth.csv", "id,score,reader\n1,0.5,a\n", {},
+       "notruth.csv:1: no truth column: name one with --truth (columns: id, score, reader)"},
+      {"code.csv", "truth,score\n0,0.1\n2,0.4\n1,0.5\n", {},
+       "code.csv:3: column \"truth\": \"2\" is neither actually-positive (1) nor actually-negative (0)"},
+      {"single.csv", "truth,a,b\n0,0.1,3\n0,0.2,3\n1,0.5,3\n1,0.6,3\n", {}, "single.csv: column \"b\" holds one value only (3)"},
+      {"onegroup.csv", "truth,a,b\n0,0.1,\n0,0.2,\n1,0.5,4\n1,0.6,5\n", {},
+       "onegroup.csv: column \"b\": no actually-negative case has a value"},
+      {"nopos.csv", "truth,a\n0,0.1\n0,0.2\n", {}, "nopos.csv: no actually-positive case: column \"truth\" holds no 1"},
+      {"twice.csv", "case,truth,test,value\nk1,0,A,0.1\nk2,1,A,0.5\nk1,0,A,0.2\n", {"--long"},
+       "twice.csv:4: the reading of case \"k1\", test \"A\" is given twice, on lines 2 and 4"},
+      {"truths.csv", "case,truth,test,value\nk1,0,A,0.1\nk2,1,A,0.5\nk1,1,B,0.2\n", {"--long"},
+       "truths.csv:4: case \"k1\" is actually-negative on line 2 but actually-positive on line 4"},
+      {"strict.csv", "truth,a\n0,0.1\n,0.3\n1,0.5\n1,0.2\n", {"--strict"},
+       "strict.csv:3: column \"truth\" is empty: the case's truth is not known (--strict"},
+      {"utf16.csv", std::string("\xff\xfe" "t\0r\0u\0t\0h\0", 12), {}, "utf16.csv: "},
+      {"book.xlsx", std::string("PK\x03\x04", 4) + std::string(40, '\0') + "[Content_Types].xml", {}, "book.xlsx: "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    write_file(work.path() / r.file, r.text);
+    std::vector<std::string> args{"analyze", r.file, "--quiet", "--json", "out.json"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    fs::remove(work.path() / "out.json");
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, kNotFinal);
+    EXPECT_NE(o.err.find("talven: " + r.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    if (!fs::exists(work.path() / "out.json")) continue;  // not a table: nothing read
+    const json j = json::parse(read_file(work.path() / "out.json"));
+    ASSERT_EQ(j["analyses"].size(), 1u);
+    EXPECT_EQ(j["analyses"][0]["status"], "failed");
+    EXPECT_NE(j["analyses"][0]["messages"][0].get<std::string>().find(r.says), std::string::npos);
+  }
+  // A workbook and UTF-16 text are named as what they are.
+  EXPECT_NE(talven({"analyze", "book.xlsx"}).err.find("workbook"), std::string::npos);
+  EXPECT_NE(talven({"analyze", "utf16.csv"}).err.find("UTF-16"), std::string::npos);
+}
+
+// Options that do not fit the table, or tables at all: status 2.
+TEST(TablesOnTheCommandLine, OptionsThatDoNotFitAreUsageErrors) {
+  WorkFolder work("tables_usage");
+  write_file(work.path() / "s.csv", read_file(kExamples / "scores.csv"));
+  write_file(work.path() / "p.roc", read_file(kExamples / "paired_ratings.roc"));
+  write_file(work.path() / "long.csv", read_file(kExamples / "reader_study_long.csv"));
+  write_file(work.path() / "one.csv", "truth,a\n0,0.1\n0,0.3\n1,0.5\n1,0.7\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Row rows[] = {
+      {{"s.csv", "--truth", "sick"}, "s.csv:1: no column \"sick\" (--truth sick): the columns are id, truth, logistic, forest"},
+      {{"s.csv", "--tests", "logistic,svm"}, "no column \"svm\" (--tests)"},
+      {{"s.csv", "--ratings", "svm"}, "--ratings names \"svm\", which is not one of the test columns: logistic, forest"},
+      {{"s.csv", "--direction", "forest=down"}, "--direction \"forest=down\": write COLUMN=low"},
+      {{"s.csv", "--direction", "svm=low"}, "--direction names \"svm\""},
+      {{"s.csv", "--case", "id"}, "--case names a column of a long table: add --long"},
+      {{"s.csv", "--long", "--tests", "forest"}, "--tests names the test columns of a wide table"},
+      {{"long.csv", "--long", "--value", "score"}, "long.csv:1: no column \"score\" (--value score)"},
+      {{"long.csv", "--long", "--reader", "doctor"}, "no column \"doctor\" (--reader doctor)"},
+      {{"s.csv", "--datasets", "1,3"}, "--datasets 1,3: s.csv holds 2 tests (logistic, forest)"},
+      {{"s.csv", "--test", "tpf"}, "give --fpf X"},
+      {{"s.csv", "--fpf", "0.3"}, "--fpf applies to the TPF test only"},
+      {{"one.csv", "--all"}, "--all needs two or more tests; one.csv holds 1 test (a)"},
+      {{"one.csv", "--test", "area"}, "--test compares two tests; the analysis has one"},
+      {{"p.roc", "--truth", "x"}, "--truth applies to tables; p.roc is an input file"},
+      {{"p.roc", "--long"}, "--long applies to tables"},
+      {{"p.roc", "--datasets", "6"}, "--datasets: an input file holds at most 5 data sets"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args{"analyze"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, kUsageError);
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+// A table of more than five tests: --all analyses every pair of them, and
+// a test beyond the fifth is chosen by its number.
+TEST(TablesOnTheCommandLine, ATableMayHoldMoreThanFiveTests) {
+  WorkFolder work("tables_seven");
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> z(0, 1);
+  std::string csv = "truth,t1,t2,t3,t4,t5,t6,t7\n";
+  for (int k = 0; k < 70; ++k) {
+    csv += std::to_string(k % 2);
+    for (int j = 0; j < 7; ++j) csv += "," + std::to_string(std::round((z(rng) + (k % 2) * (0.6 + 0.1 * j)) * 100) / 100);
+    csv += "\n";
+  }
+  write_file(work.path() / "seven.csv", csv);
+  const Outcome all = talven({"analyze", "seven.csv", "--all", "--quiet", "--json", "-"});
+  EXPECT_EQ(all.status, kAllFinal) << all.err;
+  EXPECT_EQ(json::parse(all.out)["analyses"].size(), 21u);
+  const Outcome pair = talven({"analyze", "seven.csv", "--datasets", "6,7", "--quiet", "--json", "-"});
+  EXPECT_EQ(json::parse(pair.out)["analyses"][0]["descriptions"], json::array({"t6", "t7"}));
+  // The same pair named by --tests is the same analysis, numbered 1 and 2.
+  const Outcome named = talven({"analyze", "seven.csv", "--tests", "t6,t7", "--quiet", "--json", "-"});
+  json a = json::parse(pair.out)["analyses"][0], b = json::parse(named.out)["analyses"][0];
+  a.erase("datasets");
+  b.erase("datasets");
+  EXPECT_EQ(a, b);
+}
+
+// A .txt table is read as a table, never as an old-form input file; a
+// semicolon table with decimal commas is read with a notice.
+TEST(TablesOnTheCommandLine, TextTablesAndDecimalCommas) {
+  WorkFolder work("tables_txt");
+  write_file(work.path() / "t.txt", "truth\tscore\n0\t0.1\n0\t0.35\n1\t0.3\n1\t0.8\n0\t0.2\n1\t0.6\n");
+  write_file(work.path() / "d.csv", "truth;score\n0;0,1\n0;0,35\n1;0,3\n1;0,8\n0;0,2\n1;0,6\n");
+  const Outcome t = talven({"analyze", "t.txt", "--quiet", "--json", "-"});
+  EXPECT_EQ(t.status, kAllFinal) << t.err;
+  const Outcome d = talven({"analyze", "d.csv", "--quiet", "--json", "-"});
+  EXPECT_EQ(d.status, kAllFinal) << d.err;
+  EXPECT_NE(d.err.find("d.csv: numbers read with decimal commas"), std::string::npos) << d.err;
+  EXPECT_EQ(json::parse(t.out)["analyses"], json::parse(d.out)["analyses"]);
+}
+
+}  // namespace
+}  // namespace talven::cli
