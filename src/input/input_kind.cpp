@@ -1,6 +1,8 @@
 // Telling tables from input files and from files that are neither.
 #include "input/input_kind.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -116,6 +118,10 @@ Detected detect_input(std::string_view name, std::string_view head) {
 }
 
 Detected detect_input_file(const std::string& path) {
+  // Only a regular file is looked into: opening a FIFO (or a device) to read
+  // its first bytes would wait for a writer, or take bytes its reader needs.
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return {InputKind::InputFile, {}};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {InputKind::InputFile, {}};
   std::string head(8192, '\0');

@@ -41,7 +41,8 @@ struct Detected {
 // From the file's name and its first bytes (a few kilobytes).
 Detected detect_input(std::string_view name, std::string_view head);
 
-// From the file itself; a file that cannot be opened is an InputFile (its
+// From the file itself; a file that cannot be opened, or is no regular file
+// (a folder, a FIFO, a device: never opened here), is an InputFile (its
 // reader names the fault).
 Detected detect_input_file(const std::string& path);
 

@@ -1,12 +1,19 @@
 // Tables told from input files, and files that are neither named.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tables/detect.hpp"
 
 namespace talven::tables {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(DetectInput, TablesInputFilesAndNeither) {
   using namespace std::string_literals;
@@ -37,6 +44,20 @@ TEST(DetectInput, TablesInputFilesAndNeither) {
     EXPECT_EQ(d.kind, c.kind);
     EXPECT_EQ(d.why.empty(), c.kind != InputKind::NotText);
   }
+}
+
+// A FIFO named like a table is never opened (opening it would wait for a
+// writer): it is left to the input's opening, which names it.  A folder
+// alike.  A regular file is looked into.
+TEST(DetectInput, OnlyRegularFilesAreOpened) {
+  const fs::path dir = fs::temp_directory_path() / ("talven_detect_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.csv");
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+  std::ofstream(dir / "real.csv") << "truth,score\n1,2\n";
+  EXPECT_EQ(detect_input_file((dir / "pipe.csv").string()).kind, InputKind::InputFile);
+  EXPECT_EQ(detect_input_file((dir / "folder.csv").string()).kind, InputKind::InputFile);
+  EXPECT_EQ(detect_input_file((dir / "real.csv").string()).kind, InputKind::Table);
+  fs::remove_all(dir);
 }
 
 TEST(Extension, LowerCaseWithoutTheDot) {
