@@ -77,6 +77,18 @@ std::string condition_list(const pipeline::Study& study) {
   return out;
 }
 
+// A table's notice for standard error: its text, which begins with the file
+// (and line), the kind marked after them as for an input file's notices:
+// "scores.csv:12: warning: row refused: ...".
+std::string marked(const results::Notice& n) {
+  const char* kind = n.kind == results::NoticeKind::Warning ? "warning: "
+                     : n.kind == results::NoticeKind::Info  ? "notice: "
+                                                            : "";
+  const std::size_t at = n.text.find(": ");
+  if (at == std::string::npos) return kind + n.text;
+  return n.text.substr(0, at + 2) + kind + n.text.substr(at + 2);
+}
+
 class TableRun {
  public:
   TableRun(const Options& o, std::ostream& out, std::ostream& err, Clock& clock)
@@ -88,7 +100,7 @@ class TableRun {
     results_.title = s.study.title;
     results_.source = source_of(s.source);
     for (const results::Notice& n : s.notices) {
-      err_ << "talven: " << n.text << "\n";
+      err_ << "talven: " << marked(n) << "\n";
       results_.notices.push_back(n);
     }
     const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");

@@ -269,7 +269,7 @@ TEST(TablesOnTheCommandLine, TheJsonTellsWhatTheTableGave) {
              "6,1,0.15,0.8,e\n7,0,0.7,0.1,f\n8,1,0.5,0.9,g\n9,0,0.35,0.4,h\n10,1,0.3,0.2,i\n");
   const Outcome o = talven({"analyze", "t.csv", "--tests", "y,x", "--quiet", "--json", "-"});
   EXPECT_EQ(o.status, kAllFinal) << o.err;
-  EXPECT_NE(o.err.find("t.csv:3: row refused: it has 3 cells where the first row names 5 columns"),
+  EXPECT_NE(o.err.find("t.csv:3: warning: row refused: it has 3 cells where the first row names 5 columns"),
             std::string::npos)
       << o.err;
   const json j = json::parse(o.out);
@@ -420,7 +420,7 @@ TEST(TablesOnTheCommandLine, TextTablesAndDecimalCommas) {
   EXPECT_EQ(t.status, kAllFinal) << t.err;
   const Outcome d = talven({"analyze", "d.csv", "--quiet", "--json", "-"});
   EXPECT_EQ(d.status, kAllFinal) << d.err;
-  EXPECT_NE(d.err.find("d.csv: numbers read with decimal commas"), std::string::npos) << d.err;
+  EXPECT_NE(d.err.find("d.csv: notice: numbers read with decimal commas"), std::string::npos) << d.err;
   EXPECT_EQ(json::parse(t.out)["analyses"], json::parse(d.out)["analyses"]);
 }
 
