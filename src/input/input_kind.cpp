@@ -132,12 +132,7 @@ Detected detect_input_file(const std::string& path) {
 
 std::string table_given(const std::string& path) {
   if (detect_input_file(path).kind != InputKind::Table) return {};
-  std::string roc = path;
-  const auto dot = roc.find_last_of('.');
-  const auto slash = roc.find_last_of('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) roc.erase(dot);
-  return "The input file " + path + " is a table, not a TALVEN input file: analyse it with  talven analyze " +
-         path + "  or make an input file of it with  talven convert " + path + " " + roc + ".roc";
+  return "The input file " + path + " is a table, not a TALVEN input file: analyse it with  talven analyze " + path;
 }
 
 }  // namespace talven::input

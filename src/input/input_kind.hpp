@@ -47,8 +47,8 @@ Detected detect_input(std::string_view name, std::string_view head);
 Detected detect_input_file(const std::string& path);
 
 // The dialogue's one line for an input file that is a table, or an empty
-// text: "The input file scores.csv is a table: ..." with the commands that
-// analyse it or convert it into an input file.
+// text: "The input file scores.csv is a table, ..." with the command that
+// analyses it.
 std::string table_given(const std::string& path);
 
 // The extension of `name` in lower case, without the dot ("csv"), or "".

@@ -396,10 +396,9 @@ TEST(UnusableInputFiles, ATableIsNamedInOneLineInsteadOfAnOldFormFile) {
     write_file(c.name, c.content);
     SessionRun run = session("y\n" + std::string(c.name) + "\nn\nf\nq\n");
     EXPECT_EQ(run.status, 0);
-    const std::string stem = std::string(c.name).substr(0, 6);
     const std::string line = " The input file " + std::string(c.name) +
                              " is a table, not a TALVEN input file: analyse it with  talven analyze " + c.name +
-                             "  or make an input file of it with  talven convert " + c.name + " " + stem + ".roc\r\n";
+                             "\r\n";
     EXPECT_TRUE(contains(run.screen, "(C)oncise Screen output?\r\nf\r\n" + line + "\r\n\r\n                   TALVEN"))
         << run.screen;
     EXPECT_FALSE(contains(run.screen, "OLD file format")) << run.screen;
