@@ -11,6 +11,7 @@
 
 #include "../sessions/harness.hpp"
 #include "cli/cli.hpp"
+#include "run_command.hpp"
 #include "textio/string_console.hpp"
 
 namespace talven::cli {
@@ -19,23 +20,9 @@ namespace {
 using namespace session::harness;
 using nlohmann::json;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome talven(std::vector<std::string> args) {
-  args.insert(args.begin(), "talven");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
-  Outcome o;
-  o.status = run(int(argv.size()), argv.data(), out, err, clock);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using testing::Outcome;
+// The command run in this process with the tests' fixed clock.
+constexpr auto talven = testing::run_talven;
 
 // The shipped examples are read without a word on standard error.
 TEST(Notices, TheShippedExamplesSayNothingAndEndWithStatus0) {
