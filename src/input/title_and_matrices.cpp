@@ -172,6 +172,14 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
 
 namespace {
 
+// A line of counts with more or fewer entries than the scale's categories.
+void invalid_entries(State& st, int kat) {
+  textio::write(st, 6,
+                "(/,'   ---  Invalid number of entries; Should equal   ---',/,'   ---     "
+                "number of categories (',I2,')     ',/)",
+                {kat});
+}
+
 // A total or a count that is not a number: two empty lines, the message and
 // one empty line; the same line is then asked for again.
 void invalid_integer(State& st) {
@@ -319,10 +327,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
       for (int n = 1; n <= kat && !again; ++n) {
         textio::getwrd(st, notget, length);
         if (notget == 1) {
-          textio::write(st, 6,
-                        "(/,'   ---  Invalid number of entries; Should equal   ---',/,'   ---     "
-                        "number of categories (',I2,')     ',/)",
-                        {kat});
+          invalid_entries(st, kat);
           if (file)
             notice(st, Severity::Error,
                    "line " + std::to_string(st.sys.in2_line) + " gives " + std::to_string(n - 1) + " counts of " +
@@ -348,10 +353,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
       if (again) continue;
       textio::getwrd(st, notget, length);
       if (notget == 0) {
-        textio::write(st, 6,
-                      "(/,'   ---  Invalid number of entries; Should equal   ---',/,'   ---     "
-                      "number of categories (',I2,')     ',/)",
-                      {kat});
+        invalid_entries(st, kat);
         if (file)
           notice(st, Severity::Error,
                  "line " + std::to_string(st.sys.in2_line) + " gives more than " + std::to_string(kat) +
