@@ -1,11 +1,12 @@
-// The session driver: the program's entry and its outer loop.
+// The session driver: the program's entry and its outer loops.
 //
-// A session (label A) chooses its files; then runs follow (label B), each
-// reading a title, the data sets' descriptions, preferences and data, echoing
-// the input, choosing the test and handing over to the estimation run
-// driver.  With an input file the runs go on until the file ends; typed data
-// make one run.  With "all pairs" the categorisation, echo and analysis
-// (label D) are repeated for the pairs (1,2), (1,3), ..., (n-1,n).
+// A session chooses its files; then the inputs follow one after the other,
+// each reading a title, the data sets' descriptions, preferences and data,
+// then, pair by pair, echoing the input, choosing the test and handing over
+// to the estimation run driver.  With an input file the inputs go on until
+// the file ends; typed data make one input.  With "all pairs" the
+// categorisation, echo and analysis are repeated for the pairs (1,2), (1,3),
+// ..., (n-1,n).  Then the files are chosen again.
 //
 // The program ends when the user quits at the first question, when an input
 // holds no usable descriptions, or when a matrix-form file's first total is
@@ -62,205 +63,190 @@ Values numbers(int n) {
   return v;
 }
 
+// How the analysis of one input ended.
+enum class InputEnd {
+  Next,       // analysed: the file's next input follows
+  StartOver,  // the input is done with (typed data analysed, the file ended,
+              // or an input it cannot use): the files are chosen again
+  Stop        // an input that ends the program
+};
+
+// The files of a session: the banner, then the file set-up dialogue.  False
+// when the user quits at its first question.
+bool set_up_files(State& st) {
+  auto& io = st.io;
+  auto& prefs = st.prf.prefs;
+  // Files left open by a run that ended early are closed before the files
+  // are chosen again.
+  close_files(st);
+  io.nin = kKeyboard;
+  io.nout = kScreen;
+  prefs(7) = '2';
+  prefs(8) = '0';
+  prefs(6) = 'L';
+  textio::write(st, kScreen, kBanner, {Str<60>(kBannerText)});
+  say(st, {});
+  int iend = 0;
+  iofile(st, iend);
+  st.blk1.tcode = 0;
+  return iend == 0;
+}
+
+// An input file that cannot hold an input is named with the reason: the
+// session starts over.  False then.
+bool usable_input_file(State& st) {
+  std::string why = input::unusable_input_file(st);
+  if (why.empty()) why = input::table_given(st.sys.file2.path);
+  if (why.empty()) return true;
+  say(st, {why});
+  return false;
+}
+
+// The end of the input file: the output file closes with the date and time,
+// and every file is closed.
+void end_of_input_file(State& st) {
+  pipeline::MYDATEANDTIME(st);
+  if (st.io.nout == kOutputUnit) {
+    textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
+  }
+  close_files(st);
+}
+
+// The pairs of the input, one after the other (one unless all pairs are
+// analysed): the case lists are categorised for each pair (matrices come
+// categorised), then the echo, the test, the pairing and areas, and the
+// analysis run with its report.
+void analyse_pairs(State& st, pipeline::RunCounts& rc, bool categorise) {
+  for (;;) {
+    if (categorise) pipeline::categorize_pair(st);
+    pipeline::MYDATEANDTIME(st);
+    input::echo_input(st);
+
+    if (st.tstor.itests == 2 && st.blk1.tcode == 0) readt(st);
+
+    pipeline::pair_and_areas(st, rc);
+
+    pipeline::fit_and_report(st);
+
+    if (!pipeline::next_pair(st, rc)) return;
+    categorise = true;
+  }
+}
+
+// One input: its title, descriptions, preferences and data, then its pairs.
+InputEnd analyse_input(State& st) {
+  auto& io = st.io;
+  auto& prefs = st.prf.prefs;
+  auto& tstor = st.tstor;
+  pipeline::RunCounts rc;
+  int length = 0;
+
+  st.key.fill(0);
+  int iend = 0;
+  input::readhl(st, st.des.ident, iend, &dialogue_questions());
+  if (iend == 1) {
+    end_of_input_file(st);
+    return InputEnd::StartOver;
+  }
+
+  pipeline::start_run(st, rc);
+
+  if (io.nin == kKeyboard) {
+    textio::write(st, kScreen, kBanner, {});
+    say(st, {});
+    ndata_sets(st);
+  } else {
+    say(st, {"--- program is reading input data; please wait ---"});
+    say(st, {});
+    say(st, {});
+    if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc.mn, st.actn, length);
+  }
+
+  input::getdesc(st, st.des.ident, tstor.itests, length);
+  if (tstor.itests == 0) return InputEnd::Stop;
+
+  if (tstor.itests == 2 && st.inp.nfmt == 1) {
+    int ierror = 0;
+    input::det_fmt(st, ierror);
+    if (ierror == -1) {
+      say(st, {"ERROR: End of file encountered while ", "reading input"});
+      return InputEnd::StartOver;
+    }
+  }
+
+  if (io.nnew == kNewUnit) {
+    input::new_desc_line(st, tstor.itests);
+    if (prefs(6) != 'M' && io.nin != kKeyboard) {
+      int n = tstor.itests < 2 ? tstor.itests : 2;
+      for (int k = 0; k < n; ++k) {
+        std::string group{prefs(5 * k + 4), prefs(5 * k + 5), prefs(5 * k + 6)};
+        input::new_pref_word(st, group);
+      }
+    }
+  }
+
+  if (io.nin == kKeyboard) kbd_prfs(st);
+
+  bool matrix = prefs(6) == 'M';
+  if (matrix) {
+    // Typed matrices: end the line of descriptions left open in the output
+    // file.
+    if (io.nin == kKeyboard && io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
+  } else {
+    // Case lists (or a matrix-form file, known from its preference line).
+    if (io.nin != kKeyboard) {
+      textio::write(st, kScreen, "(/,9X,' This file contains ',I2,' datasets',/)", {tstor.itests});
+      textio::write(st, kScreen, "(5(6X,I2,6X))", numbers(tstor.itests));
+      input::list_descriptions(st);
+    }
+    say(st, {});
+    if (io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
+
+    if (io.nin != kKeyboard) {
+      gettests(st);
+      if (st.inp.nfmt == 0 && gprfs(st) != 0) return InputEnd::StartOver;
+      if (prefs(6) == 'M') {
+        const int status = pipeline::read_first_total(st);
+        if (status == 1) return InputEnd::StartOver;
+        if (status == 2) return InputEnd::Stop;
+        matrix = true;
+      }
+    }
+  }
+
+  if (matrix) {
+    if (!pipeline::read_matrix_data(st, rc, &dialogue_questions())) return InputEnd::StartOver;
+  } else {
+    pipeline::read_case_lists(st, rc);
+  }
+
+  analyse_pairs(st, rc, !matrix);
+  // Typed data make one input.
+  return io.nin == kKeyboard ? InputEnd::StartOver : InputEnd::Next;
+}
+
 }  // namespace
 
 int main(State& st) {
-  auto& io = st.io;
-  auto& prefs = st.prf.prefs;
-  auto& blk1 = st.blk1;
-  auto& tstor = st.tstor;
-  auto& key = st.key;
-
-  int iend = 0;
-  pipeline::RunCounts rc;
-  int ierror = 0;
-  int length = 0;
-  bool first_input = false;  // the next run reads the first input of the file
-
   // Start-up.  Arithmetic is IEEE double with rounding to nearest and every
   // exception masked, the platform's default: an invalid operation gives a
   // NaN and the program goes on.
   st.mach.scn = true;
 
-  enum class Label { A, B, C, D, E };
-  Label next = Label::A;
-
+  // Sessions: the files are chosen, then the inputs are analysed one after
+  // the other until the file ends (typed data make one input), and the
+  // files are chosen again.
   for (;;) {
-    switch (next) {
-      // ---- Session start ---------------------------------------------------
-      case Label::A: {
-        // Files left open by a run that ended early are closed before the
-        // files are chosen again.
-        close_files(st);
-        io.nin = kKeyboard;
-        io.nout = kScreen;
-        prefs(7) = '2';
-        prefs(8) = '0';
-        prefs(6) = 'L';
-        textio::write(st, kScreen, kBanner, {Str<60>(kBannerText)});
-        say(st, {});
-        iofile(st, iend);
-        blk1.tcode = 0;
-        if (iend != 0) {
-          close_files(st);
-          return 0;
-        }
-        first_input = io.nin == kInputUnit;
-        next = Label::B;
-        break;
-      }
-
-      // ---- Run start -------------------------------------------------------
-      case Label::B: {
-        if (first_input) {
-          // A file that cannot hold an input is named with the reason, and
-          // the session starts over.
-          first_input = false;
-          std::string why = input::unusable_input_file(st);
-          if (why.empty()) why = input::table_given(st.sys.file2.path);
-          if (!why.empty()) {
-            say(st, {why});
-            next = Label::A;
-            break;
-          }
-        }
-        key.fill(0);
-        input::readhl(st, st.des.ident, iend, &dialogue_questions());
-        if (iend == 1) {
-          pipeline::MYDATEANDTIME(st);
-          if (io.nout == kOutputUnit) {
-            textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)",
-                          {st.the_date, st.the_time});
-          }
-          close_files(st);
-          next = Label::A;
-          break;
-        }
-
-        pipeline::start_run(st, rc);
-
-        if (io.nin == kKeyboard) {
-          textio::write(st, kScreen, kBanner, {});
-          say(st, {});
-          ndata_sets(st);
-        } else {
-          say(st, {"--- program is reading input data; please wait ---"});
-          say(st, {});
-          say(st, {});
-          if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc.mn, st.actn, length);
-        }
-
-        input::getdesc(st, st.des.ident, tstor.itests, length);
-        if (tstor.itests == 0) {
-          close_files(st);
-          return kBadInputStatus;
-        }
-
-        if (tstor.itests == 2 && st.inp.nfmt == 1) {
-          input::det_fmt(st, ierror);
-          if (ierror == -1) {
-            say(st, {"ERROR: End of file encountered while ", "reading input"});
-            next = Label::A;
-            break;
-          }
-        }
-
-        if (io.nnew == kNewUnit) {
-          input::new_desc_line(st, tstor.itests);
-          if (prefs(6) != 'M' && io.nin != kKeyboard) {
-            int n = tstor.itests < 2 ? tstor.itests : 2;
-            for (int k = 0; k < n; ++k) {
-              std::string group{prefs(5 * k + 4), prefs(5 * k + 5), prefs(5 * k + 6)};
-              input::new_pref_word(st, group);
-            }
-          }
-        }
-
-        if (io.nin == kKeyboard) kbd_prfs(st);
-
-        if (prefs(6) == 'M') {
-          // Typed matrices: end the line of descriptions left open in the
-          // output file.
-          if (io.nin == kKeyboard && io.nout == kOutputUnit) {
-            textio::write_free(st, kOutputUnit, {});
-          }
-          next = Label::C;
-          break;
-        }
-
-        // ---- List path ----
-        if (io.nin != kKeyboard) {
-          textio::write(st, kScreen, "(/,9X,' This file contains ',I2,' datasets',/)",
-                        {tstor.itests});
-          textio::write(st, kScreen, "(5(6X,I2,6X))", numbers(tstor.itests));
-          input::list_descriptions(st);
-        }
-        say(st, {});
-        if (io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
-
-        if (io.nin != kKeyboard) {
-          gettests(st);
-          if (st.inp.nfmt == 0 && gprfs(st) != 0) {
-            next = Label::A;
-            break;
-          }
-          if (prefs(6) == 'M') {
-            const int status = pipeline::read_first_total(st);
-            if (status == 1) {
-              next = Label::A;
-              break;
-            }
-            if (status == 2) {
-              close_files(st);
-              return kBadInputStatus;
-            }
-            next = Label::C;
-            break;
-          }
-        }
-
-        pipeline::read_case_lists(st, rc);
-        next = Label::D;
-        break;
-      }
-
-      // ---- Matrix path -------------------------------------------------------
-      case Label::C: {
-        if (!pipeline::read_matrix_data(st, rc, &dialogue_questions())) {
-          next = Label::A;
-          break;
-        }
-        next = Label::E;
-        break;
-      }
-
-      // ---- Categorisation of the pair -----------------------------------------
-      case Label::D: {
-        pipeline::categorize_pair(st);
-        next = Label::E;
-        break;
-      }
-
-      // ---- Echo, test choice, areas, analysis ---------------------------------
-      case Label::E: {
-        pipeline::MYDATEANDTIME(st);
-        input::echo_input(st);
-
-        if (tstor.itests == 2 && blk1.tcode == 0) readt(st);
-
-        pipeline::pair_and_areas(st, rc);
-
-        pipeline::fit_and_report(st);
-
-        if (pipeline::next_pair(st, rc)) {
-          next = Label::D;
-          break;
-        }
-
-        iend = 0;
-        next = io.nin == kKeyboard ? Label::A : Label::B;
-        break;
-      }
+    if (!set_up_files(st)) {
+      close_files(st);
+      return 0;
+    }
+    if (st.io.nin == kInputUnit && !usable_input_file(st)) continue;
+    InputEnd end = InputEnd::Next;
+    while (end == InputEnd::Next) end = analyse_input(st);
+    if (end == InputEnd::Stop) {
+      close_files(st);
+      return kBadInputStatus;
     }
   }
 }
