@@ -356,9 +356,20 @@ class Run {
     auto& prefs = st.prf.prefs;
 
     st.key.fill(0);
+    const std::string head = input_head(st);
     int iend = 0;
     input::readhl(st, st.des.ident, iend, nullptr);
     if (iend == 1) input_error("the file holds no input (it ends before its title and marker lines)");
+    // A file without its title line (or without its title and marker
+    // lines) is named as such, instead of by what the readers then make of
+    // its marker or descriptions.
+    if (const auto fault = opening_fault(head)) {
+      auto& said = st.notices.list;
+      said.erase(std::remove_if(said.begin(), said.end(),
+                                [](const StageNotice& n) { return n.severity == Severity::Error; }),
+                 said.end());
+      throw Stop{kNotFinal, fault->text, fault->line};
+    }
     stop_on_errors();
     results_.title = st.des.ident.trimmed();
     if (results_.title.size() > 60) results_.title.resize(60);

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "input/input_kind.hpp"
+#include "textio/answers.hpp"
 
 namespace talven::cli {
 
@@ -173,6 +175,105 @@ bool open_input_file(State& st, const std::string& path, std::string& why) {
 
 void close_input_file(State& st) {
   if (st.sys.in2.is_open()) st.sys.in2.close();
+}
+
+std::string input_head(State& st) {
+  if (!st.sys.in2.is_open()) return {};
+  return first_bytes(st.sys.in2);
+}
+
+namespace {
+
+bool is_gap(char c) { return c == ' ' || c == '\t'; }
+
+// The first word of a line (blanks and TABs separate words), or "".
+std::string_view first_word(std::string_view line) {
+  size_t b = 0;
+  while (b < line.size() && is_gap(line[b])) ++b;
+  size_t e = b;
+  while (e < line.size() && !is_gap(line[e])) ++e;
+  return line.substr(b, e - b);
+}
+
+bool is_marker_word(std::string_view w) {
+  if (w.size() != 3) return false;
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  return up(w[0]) == 'V' && up(w[1]) == 'E' && up(w[2]) == 'N';
+}
+
+// A line as a message shows it: without its surrounding blanks, and cut
+// (at a character boundary) when long.
+std::string shown(std::string_view line) {
+  size_t b = 0, e = line.size();
+  while (b < e && is_gap(line[b])) ++b;
+  while (e > b && is_gap(line[e - 1])) --e;
+  std::string_view t = line.substr(b, e - b);
+  constexpr size_t kShown = 40;
+  if (t.size() <= kShown) return std::string(t);
+  return std::string(t.substr(0, textio::utf8_cut(t, kShown))) + "...";
+}
+
+// What the first two lines of an input must be, and the remedy.
+constexpr const char* kOpening =
+    "an input file begins with two lines, its title (any text, up to 60 characters) and then the marker line VEN";
+
+}  // namespace
+
+std::optional<OpeningFault> opening_fault(std::string_view head) {
+  // The lines of the head with their numbers (a CR before the LF dropped).
+  struct Line {
+    long number;
+    std::string_view text;
+  };
+  std::vector<Line> lines;
+  for (size_t at = 0; at < head.size() && lines.size() < 64;) {
+    size_t end = head.find('\n', at);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view text = head.substr(at, end - at);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    lines.push_back({long(lines.size()) + 1, text});
+    at = end + 1;
+  }
+  size_t t = 0;  // the title line
+  while (t < lines.size() && first_word(lines[t].text).empty()) ++t;
+  size_t f = t + 1;  // the marker or type line
+  while (f < lines.size() && first_word(lines[f].text).empty()) ++f;
+  if (f >= lines.size()) return std::nullopt;  // the file ends first: said by the readers
+
+  const Line& title = lines[t];
+  const Line& form = lines[f];
+  const std::string_view word = first_word(form.text);
+  const char c = word[0];
+  const bool title_is_descriptions = first_word(title.text)[0] == '"';
+  const auto no_title_nor_marker = [&] {
+    return OpeningFault{title.number,
+                        "the file has no title line and no marker line: line " + std::to_string(title.number) +
+                            " holds the data sets' descriptions (" + shown(title.text) + "); " + kOpening +
+                            ", before its descriptions: add those two lines above line " +
+                            std::to_string(title.number)};
+  };
+  if (c == 'V' || c == 'v' || c == 'F' || c == 'f' || c == 'C' || c == 'c') {
+    // The current form.  Descriptions read as the title, and a preference
+    // word (CLL) as the marker, leave the descriptions' line without a quote.
+    if (!title_is_descriptions || is_marker_word(word)) return std::nullopt;
+    const bool quoted = f + 1 < lines.size() && lines[f + 1].text.find('"') != std::string_view::npos;
+    if (quoted) return std::nullopt;
+    return no_title_nor_marker();
+  }
+  // The old form: a type line L or S (continuous data) or a number of
+  // categories.
+  if (c == 'L' || c == 'l' || c == 'S' || c == 's' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')
+    return std::nullopt;
+  if (is_marker_word(first_word(title.text)))
+    return OpeningFault{title.number,
+                        "the file has no title line: line " + std::to_string(title.number) +
+                            " is the marker line VEN, which follows the title; " + kOpening +
+                            ": add a title line above line " + std::to_string(title.number)};
+  if (title_is_descriptions) return no_title_nor_marker();
+  return OpeningFault{form.number,
+                      "line " + std::to_string(form.number) + " (" + shown(form.text) +
+                          ") is neither the marker line VEN nor the type line of an old-form file (L, S or a "
+                          "number of categories); " + kOpening + ": check the first two lines of the file"};
 }
 
 }  // namespace talven::cli

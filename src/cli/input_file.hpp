@@ -9,7 +9,9 @@
 // a file (every analysis of the command reads the same bytes).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "state/state.hpp"
 
@@ -23,5 +25,30 @@ bool open_input_file(State& st, const std::string& path, std::string& why);
 
 // Closes the input unit of `st` when it is open.
 void close_input_file(State& st);
+
+// The first bytes (64 KiB) of the input open on unit 2 of `st`, read from
+// its start; the unit is left at its start.  Called before the first line
+// is read.
+std::string input_head(State& st);
+
+// A file whose first lines are not a title line and then the marker line
+// (or an old-form type line): the line the fault shows on and what to do.
+struct OpeningFault {
+  long line = 0;
+  std::string text;
+};
+
+// The fault of the opening lines of an input whose first bytes are `head`,
+// or nothing when they can be an input's.  An input begins with a title
+// line (any text) and then the marker line "VEN" (the current form) or the
+// type line of an old-form file (L or S, or a number of categories).  A
+// file whose title line is missing reads its marker line as the title and
+// its descriptions as the old form's type line; one whose title and marker
+// lines are both missing reads its descriptions as the title.  Each is
+// named as such; any other second line that is neither a marker nor a type
+// line is named as that.  The lines are found as the readers find them:
+// the title is the first line with a character other than a blank or TAB,
+// the marker or type line the next line with a word.
+std::optional<OpeningFault> opening_fault(std::string_view head);
 
 }  // namespace talven::cli

@@ -4,6 +4,7 @@
 // results with the line they concern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -189,6 +190,77 @@ TEST(Notices, ReaderErrorsFailTheRunWithTheirMessage) {
     const json an = json::parse(read_file(work.path() / "r.json"))["analyses"][0];
     EXPECT_EQ(an["status"], "failed");
     EXPECT_EQ(an["notices"][0]["kind"], "error");
+  }
+}
+
+// A file without its title line reads its marker line as the title; one
+// without its title and marker lines reads its descriptions as the title.
+// Either is named as such, at the line where the title should stand, with
+// the two lines an input file begins with; the readers' own errors (a
+// direction line that is not a number, a number of categories of 230) are
+// not said.  Files that begin as they should are read as before.
+TEST(Notices, AFileWithoutItsTitleLineNamesTheTwoLinesItExpects) {
+  WorkFolder work("notices_no_title");
+  const std::string two_lines =
+      "an input file begins with two lines, its title (any text, up to 60 characters) and then the marker line VEN";
+  // The shipped examples from their descriptions' line on.
+  const auto body = [](const char* name) {
+    const std::string text = read_file(kExamples / name);
+    return text.substr(text.find('\n', text.find('\n') + 1) + 1);
+  };
+  const std::string ratings = body("paired_ratings.roc"), matrix = body("rating_one_test.roc"),
+                    continuous = body("paired_continuous.roc");
+  struct Case {
+    const char* name;
+    std::string text;
+    long line;  // 0: read without an error
+    std::string says;
+  } cases[] = {
+      {"no_title_matrix.roc", "VEN\r\n" + matrix, 1,
+       "the file has no title line: line 1 is the marker line VEN, which follows the title; " + two_lines +
+           ": add a title line above line 1"},
+      {"no_title_lists.roc", "ven\r\n" + continuous, 1,
+       "the file has no title line: line 1 is the marker line VEN"},
+      {"blank_then_no_title.roc", "\r\n  \t\r\nVEN\r\n" + ratings, 3,
+       "the file has no title line: line 3 is the marker line VEN, which follows the title; " + two_lines +
+           ": add a title line above line 3"},
+      {"no_title_no_marker.roc", matrix, 1,
+       "the file has no title line and no marker line: line 1 holds the data sets' descriptions (\"Chest film\"); " +
+           two_lines + ", before its descriptions: add those two lines above line 1"},
+      // A preference word that begins with C reads as a marker: the
+      // descriptions' line is then a case line without a quote.
+      {"no_title_no_marker_continuous.roc", continuous, 1,
+       "the file has no title line and no marker line: line 1 holds the data sets' descriptions (\"Marker X\" \"Marker Y\")"},
+      {"bad_marker.roc", "Title\r\nXEN\r\n\"A\"\r\nCLL\r\n1\r\n*\r\n2\r\n*\r\n", 2,
+       "line 2 (XEN) is neither the marker line VEN nor the type line of an old-form file (L, S or a number of "
+       "categories); " + two_lines + ": check the first two lines of the file"},
+      // Titles that look like markers or descriptions, before a good second
+      // line, are titles.
+      {"title_in_quotes.roc", "\"Film\" against \"Digital\"\r\nVEN\r\n" + ratings, 0, ""},
+      {"title_ven.roc", "VEN\r\nVEN\r\n" + ratings, 0, ""},
+      {"old_form_venous.roc", "Venous blood\r\nL\r\n1\r\n2\r\n3\r\n5\r\n*\r\n4\r\n6\r\n7\r\n8\r\n*\r\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(work.path() / c.name, c.text);
+    const Outcome o = talven({"analyze", c.name, "--quiet", "--json", "r.json"});
+    const json j = json::parse(read_file(work.path() / "r.json"));
+    if (c.line == 0) {
+      EXPECT_EQ(o.err.find("title line"), std::string::npos) << o.err;
+      EXPECT_EQ(j["analyses"][0]["status"], "ok") << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.status, kNotFinal);
+    const std::string where = std::string("talven: ") + c.name + ":" + std::to_string(c.line) + ": ";
+    EXPECT_EQ(o.err.rfind(where + c.says, 0), 0u) << o.err;
+    // One message: nothing of what the readers made of the lines after.
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    const json an = j["analyses"][0];
+    EXPECT_EQ(an["status"], "failed");
+    ASSERT_EQ(an["notices"].size(), 1u) << an["notices"].dump();
+    EXPECT_EQ(an["notices"][0]["kind"], "error");
+    EXPECT_EQ(an["notices"][0]["line"], c.line);
+    EXPECT_EQ(an["notices"][0]["text"].get<std::string>().rfind(c.says, 0), 0u);
   }
 }
 
