@@ -6,8 +6,10 @@
 # /usr/local unless given).  `make test-sanitize` repeats the tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make bench` builds the
 # benchmarks (they are not run by `make test`).  `make fuzz` builds the
-# libFuzzer target with clang (build-fuzz/fuzz_session); `make fuzz-run` runs
-# it for FUZZ_SECONDS on a scratch copy of tests/fuzz/corpus/ (one job).
+# libFuzzer targets with clang (build-fuzz/fuzz_session, the dialogue, and
+# build-fuzz/fuzz_analyze, the command line); `make fuzz-run` runs
+# FUZZ_TARGET (fuzz_session unless given) for FUZZ_SECONDS on a scratch copy
+# of tests/fuzz/corpus/ (one job).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all setup-run setup-test setup-bench setup-fuzz build build-run run install test test-sanitize bench fuzz fuzz-run clean
@@ -64,12 +66,13 @@ build-fuzz/CMakeCache.txt: | setup-fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_TESTS=OFF -DTALVEN_FUZZ=ON
 
 fuzz: setup-fuzz build-fuzz/CMakeCache.txt
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_session
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_session fuzz_analyze
 
 FUZZ_SECONDS ?= 600
+FUZZ_TARGET ?= fuzz_session
 fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
-	ASAN_OPTIONS=detect_leaks=0 $(CURDIR)/build-fuzz/fuzz_session -max_total_time=$(FUZZ_SECONDS) -timeout=60 \
+	ASAN_OPTIONS=detect_leaks=0 $(CURDIR)/build-fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -timeout=60 \
 	  -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ \
 	  $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/corpus
 
