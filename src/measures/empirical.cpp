@@ -3,31 +3,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talven::measures {
 
 namespace {
 
-// For each value of `of`, the share of `against` that it beats (psi summed
-// and divided by |against|): below counts 1, equal 1/2.  `sign` +1 asks for
-// the values of `against` below, -1 for those above.
-std::vector<double> placement_of(std::span<const double> of,
-                                 std::span<const double> against, int sign) {
-  std::vector<double> sorted(against.begin(), against.end());
-  std::sort(sorted.begin(), sorted.end());
-  const double size = double(sorted.size());
-  std::vector<double> out;
-  out.reserve(of.size());
-  for (const double v : of) {
-    const auto lo = std::lower_bound(sorted.begin(), sorted.end(), v);
-    const auto hi = std::upper_bound(lo, sorted.end(), v);
-    const double below = double(lo - sorted.begin());
-    const double equal = double(hi - lo);
-    const double above = double(sorted.end() - hi);
-    out.push_back(((sign > 0 ? below : above) + 0.5 * equal) / size);
+// A group's values sorted and folded into their distinct values, each with
+// the number of values below it, so that a value of the other group is
+// placed by one binary search among the distinct values.  Results on a
+// coarse scale (ratings, or values written to two decimals) have few
+// distinct values, whose table stays in the processor's cache however many
+// cases there are; a search of the whole sorted group for each case would
+// miss it at nearly every step once the group is larger than the cache.
+class Ranks {
+ public:
+  explicit Ranks(std::span<const double> values) : distinct_(values.begin(), values.end()), total_(values.size()) {
+    std::sort(distinct_.begin(), distinct_.end());
+    std::size_t kinds = 0;
+    for (std::size_t k = 0; k < total_; ++k) kinds += (k == 0 || distinct_[k] != distinct_[k - 1]);
+    if (kinds == total_) return;  // no ties: the position is the number below
+    first_.reserve(kinds + 1);
+    std::size_t d = 0;
+    for (std::size_t k = 0; k < total_; ++k) {
+      if (k != 0 && distinct_[k] == distinct_[k - 1]) continue;
+      distinct_[d++] = distinct_[k];
+      first_.push_back(k);
+    }
+    first_.push_back(total_);
+    distinct_.resize(kinds);
+    distinct_.shrink_to_fit();
   }
-  return out;
-}
+
+  // The share of the group that v beats: below counts 1, equal 1/2; `sign`
+  // +1 counts the values below v, -1 those above.
+  double placement(double v, int sign) const {
+    const std::size_t at = std::size_t(std::lower_bound(distinct_.begin(), distinct_.end(), v) - distinct_.begin());
+    const bool found = at < distinct_.size() && distinct_[at] == v;
+    const std::size_t below = first_.empty() ? at : first_[at];
+    const std::size_t equal = !found ? 0 : first_.empty() ? 1 : first_[at + 1] - first_[at];
+    const std::size_t above = total_ - below - equal;
+    return (double(sign > 0 ? below : above) + 0.5 * double(equal)) / double(total_);
+  }
+
+ private:
+  std::vector<double> distinct_;
+  std::vector<std::size_t> first_;  // first_[d]: values below distinct value d (none when all are distinct)
+  std::size_t total_;
+};
 
 double mean(const std::vector<double>& v) {
   double s = 0.0;
@@ -47,6 +70,8 @@ bool all_finite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
+}  // namespace
+
 double hanley_mcneil_se(double a, double m, double n) {
   const double q1 = a / (2.0 - a);
   const double q2 = 2.0 * a * a / (1.0 + a);
@@ -54,11 +79,19 @@ double hanley_mcneil_se(double a, double m, double n) {
   return std::sqrt(std::fmax(var, 0.0));
 }
 
-}  // namespace
+Placements placements(std::vector<double> negatives, std::vector<double> positives) {
+  // Both tables are made before any value is replaced by its placement.
+  const Ranks below_positive(negatives);
+  const Ranks above_negative(positives);
+  for (double& x : positives) x = below_positive.placement(x, +1);
+  for (double& y : negatives) y = above_negative.placement(y, -1);
+  return {std::move(positives), std::move(negatives)};
+}
 
 Placements placements(std::span<const double> negatives,
                       std::span<const double> positives) {
-  return {placement_of(positives, negatives, +1), placement_of(negatives, positives, -1)};
+  return placements(std::vector<double>(negatives.begin(), negatives.end()),
+                    std::vector<double>(positives.begin(), positives.end()));
 }
 
 std::optional<EmpiricalArea> empirical_area(std::span<const double> negatives,
@@ -88,13 +121,18 @@ std::optional<DeLongTest> delong_test(std::span<const double> negatives_1,
       negatives_1.size() < 2 || positives_1.size() < 2 || !all_finite(negatives_1) ||
       !all_finite(negatives_2) || !all_finite(positives_1) || !all_finite(positives_2))
     return std::nullopt;
-  const Placements p1 = placements(negatives_1, positives_1);
-  const Placements p2 = placements(negatives_2, positives_2);
-  const double m = double(negatives_1.size());
-  const double n = double(positives_1.size());
+  return delong_test(placements(negatives_1, positives_1), placements(negatives_2, positives_2));
+}
+
+std::optional<DeLongTest> delong_test(const Placements& p1, const Placements& p2) {
+  if (p1.negative.size() != p2.negative.size() || p1.positive.size() != p2.positive.size() ||
+      p1.negative.size() < 2 || p1.positive.size() < 2)
+    return std::nullopt;
+  const double m = double(p1.negative.size());
+  const double n = double(p1.positive.size());
   DeLongTest t;
-  t.negatives = negatives_1.size();
-  t.positives = positives_1.size();
+  t.negatives = p1.negative.size();
+  t.positives = p1.positive.size();
   t.area_1 = mean(p1.positive);
   t.area_2 = mean(p2.positive);
   const double v1 = mean(p1.negative), v2 = mean(p2.negative);

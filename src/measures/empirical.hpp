@@ -38,6 +38,9 @@ struct Placements {
 // The placements of every case; both groups must be non-empty.
 Placements placements(std::span<const double> negatives,
                       std::span<const double> positives);
+// The same, each value replaced by its placement in the vectors given (no
+// copy of the cases is made: for the largest inputs).
+Placements placements(std::vector<double> negatives, std::vector<double> positives);
 
 struct EmpiricalArea {
   std::size_t negatives = 0, positives = 0;  // cases used
@@ -45,6 +48,10 @@ struct EmpiricalArea {
   double se_hanley_mcneil = 0;
   std::optional<double> se_delong;  // needs two cases in each group
 };
+
+// Hanley and McNeil's standard error of an area a from m actually-negative
+// and n actually-positive cases (the formula above).
+double hanley_mcneil_se(double a, double m, double n);
 
 // Empty when a group has no case or a value is not finite.
 std::optional<EmpiricalArea> empirical_area(std::span<const double> negatives,
@@ -67,6 +74,10 @@ std::optional<DeLongTest> delong_test(std::span<const double> negatives_1,
                                       std::span<const double> negatives_2,
                                       std::span<const double> positives_1,
                                       std::span<const double> positives_2);
+// The same from the two conditions' placements of the same cases (finite
+// values); empty when a group has fewer than two cases or the placements
+// of the two conditions differ in number.
+std::optional<DeLongTest> delong_test(const Placements& condition_1, const Placements& condition_2);
 
 // The empirical ROC curve: the observed operating points at every distinct
 // value taken as the threshold (positive above it), from (0, 0) to (1, 1),

@@ -20,19 +20,20 @@ struct Band {
   double f1 = 0, f2 = 1;
 };
 
-// The test results of the pair about to be fitted, larger values indicating
-// actually-positive cases (data held negated as the categorisation holds
-// them; ratings as their stored category numbers), missing results left
-// out.  Taken before the fit, which may merge categories of rating data.
-struct CaseValues {
-  std::array<std::vector<double>, 2> negative, positive;  // each condition's cases
-  // The cases with results for both conditions, condition 1 and 2 side by side.
-  std::array<std::vector<double>, 2> paired_negative, paired_positive;
+// The measures that need the cases themselves -- each condition's empirical
+// area (and its partial area over the band), and DeLong's test of a paired
+// pair -- taken from the cases of the pair about to be fitted.  They are
+// computed before the fit, which may merge categories of rating data, and
+// the copies of the case values they need are released before it, so that
+// the fit and its report never hold them.
+struct EmpiricalMeasures {
+  std::array<std::optional<results::EmpiricalArea>, 2> areas;  // each condition's
+  std::optional<results::DeLong> delong;  // the cases with results for both conditions
 };
-CaseValues case_values(const State& st);
+EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>& band);
 
 // The measures of the analysis just fitted, into its record (status Ok).
-void add_measures(results::Analysis& an, const State& st, const CaseValues& cases,
+void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
                   const std::optional<Band>& band);
 
 }  // namespace talven::pipeline

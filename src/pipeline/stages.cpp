@@ -235,9 +235,9 @@ std::vector<results::Notice> take_notices(State& st) {
 }
 
 results::Analysis fit_and_measure(State& st, const std::optional<Band>& band) {
-  const CaseValues cases = case_values(st);
+  const EmpiricalMeasures empirical = empirical_measures(st, band);
   results::Analysis an = fit_and_report(st);
-  add_measures(an, st, cases, band);
+  add_measures(an, st, empirical, band);
   return an;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace talven::measures {
@@ -111,8 +112,12 @@ TEST(EmpiricalArea, AgreesWithPairCountsAndPlacements) {
     const BruteDeLong b = brute_delong(d.neg, d.neg, d.pos, d.pos);
     ASSERT_TRUE(r->se_delong);
     EXPECT_NEAR(*r->se_delong, std::sqrt(b.var1), 1e-15);
-    // Each placement is its case's share of the pairs it wins.
-    const Placements p = placements(d.neg, d.pos);
+    // Each placement is its case's share of the pairs it wins; made from
+    // views of the cases or in place of the values, they are the same.
+    const Placements p = placements(std::span<const double>(d.neg), std::span<const double>(d.pos));
+    const Placements in_place = placements(Values(d.neg), Values(d.pos));
+    EXPECT_EQ(in_place.positive, p.positive);
+    EXPECT_EQ(in_place.negative, p.negative);
     for (size_t i = 0; i < d.pos.size(); ++i) {
       double w = 0;
       for (const double y : d.neg) w += psi(d.pos[i], y);
@@ -194,10 +199,31 @@ TEST(DeLongTest, AgreesWithBruteForceOnPairedCases) {
   for (const double r : ratings.n1) ratings.n2.push_back(std::clamp(r + std::floor(g.uniform() * 3) - 1, 1.0, 5.0));
   for (const double r : ratings.p1) ratings.p2.push_back(std::clamp(r + std::floor(g.uniform() * 3) - 1, 1.0, 5.0));
 
-  for (const Paired* d : {&continuous, &ratings}) {
+  // Unrounded: no two values alike.
+  Paired distinct{"continuous, correlated, no ties", {}, {}, {}, {}};
+  for (int i = 0; i < 57; ++i) {
+    const double x = g.uniform() + g.uniform();
+    distinct.n1.push_back(x);
+    distinct.n2.push_back(0.7 * x + g.uniform());
+  }
+  for (int i = 0; i < 48; ++i) {
+    const double x = g.uniform() + g.uniform() + 0.4;
+    distinct.p1.push_back(x);
+    distinct.p2.push_back(0.7 * x + g.uniform() + 0.3);
+  }
+
+  for (const Paired* d : {&continuous, &ratings, &distinct}) {
     SCOPED_TRACE(d->what);
     const auto t = delong_test(d->n1, d->n2, d->p1, d->p2);
     ASSERT_TRUE(t);
+    // The test from the conditions' placements made in place is the same.
+    const auto from_placements =
+        delong_test(placements(Values(d->n1), Values(d->p1)), placements(Values(d->n2), Values(d->p2)));
+    ASSERT_TRUE(from_placements);
+    EXPECT_EQ(from_placements->se_1, t->se_1);
+    EXPECT_EQ(from_placements->se_2, t->se_2);
+    EXPECT_EQ(from_placements->correlation, t->correlation);
+    EXPECT_EQ(from_placements->difference.se, t->difference.se);
     const BruteDeLong b = brute_delong(d->n1, d->n2, d->p1, d->p2);
     EXPECT_EQ(t->negatives, d->n1.size());
     EXPECT_EQ(t->positives, d->p1.size());
@@ -224,6 +250,9 @@ TEST(DeLongTest, RefusesUnusableInput) {
   EXPECT_FALSE(delong_test(Values{1}, Values{1}, two, two));        // one negative case
   EXPECT_FALSE(delong_test(two, three, two, two));                  // lengths differ
   EXPECT_FALSE(delong_test(two, Values{1, INFINITY}, two, two));    // not finite
+  // From placements: one positive case, or conditions of unequal cases.
+  EXPECT_FALSE(delong_test(placements(Values(two), Values{3}), placements(Values(two), Values{3})));
+  EXPECT_FALSE(delong_test(placements(Values(two), Values(three)), placements(Values(three), Values(three))));
   // The same results twice: no difference, no spread, so no z.
   const auto same = delong_test(two, two, three, three);
   ASSERT_TRUE(same);
