@@ -426,6 +426,7 @@ class Run {
       }
     } else {
       pipeline::read_case_lists(st, rc_);
+      refuse_commas();
       stop_on_errors();
     }
     // What the readers said concerns the file; the notes of the
@@ -435,6 +436,25 @@ class Run {
 
     if (st.tstor.itests == 1 && (o_.test || o_.fpf))
       usage(std::string(o_.test ? "--test" : "--fpf") + " compares two data sets; the analysis has one");
+  }
+
+  // Case lines whose values hold commas end the run with one error that
+  // names the first of them.  Such a file is written in another form
+  // (commas between the values, or decimal commas) whose lines without a
+  // comma (whole numbers, say) would be read while the others are skipped:
+  // an analysis of what is left would not be one of the data.
+  void refuse_commas() {
+    const InputMarks& marks = st_->input_marks;
+    if (marks.comma_lines == 0) return;
+    std::string shown = marks.first_comma_text;
+    if (shown.size() > 60) shown = shown.substr(0, textio::utf8_cut(shown, 60)) + "...";
+    std::string text = "the case line \"" + shown + "\" writes its values with commas";
+    if (marks.comma_lines > 1) text += " (as " + std::to_string(marks.comma_lines) + " case lines do)";
+    text +=
+        ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); correct "
+        "the lines, or give the data as a table (one row per case, with a truth column) and analyse it with "
+        "'talven analyze FILE.csv' (README, section \"Tables\")";
+    throw Stop{kNotFinal, text, marks.first_comma_line};
   }
 
   // The test of the pair: the option, else the file's test line, else the

@@ -571,7 +571,17 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
         textio::tonum(length, st.pass.lstring, rnum, ierr, maxd);
         if (ierr != 0) {
           textio::write_free(st, kScreen, {"   --- invalid form of input data ---"});
-          if (!keyboard) skipped(st, "--- invalid form of input data ---", raw, i, ntests);
+          if (!keyboard && textio::word(st, length).find(',') != std::string::npos) {
+            // A file written with commas: marked, and named once after the
+            // reading rather than line by line.
+            auto& marks = st.input_marks;
+            if (marks.comma_lines++ == 0) {
+              marks.first_comma_line = st.sys.in2_line;
+              marks.first_comma_text = trimmed_text(raw);
+            }
+          } else if (!keyboard) {
+            skipped(st, "--- invalid form of input data ---", raw, i, ntests);
+          }
           bad = true;
           break;
         }

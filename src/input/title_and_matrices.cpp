@@ -222,9 +222,11 @@ const char* group_name(int grp) { return grp == 1 ? "actually-negative" : "actua
 // A total or count of an input file that cannot be used: an error notice
 // naming the line, the word and why (the dialogue asks for the line again).
 void bad_count(State& st, int tnum, int grp, bool total, const std::string& word, const std::string& why) {
+  // Counts written with commas between them are one word.
+  const char* commas = word.find(',') != std::string::npos ? " (numbers are separated by blanks or TABs, not commas)" : "";
   notice(st, Severity::Error,
          std::string(total ? "the total of " : "a count of ") + group_name(grp) + " cases of condition " +
-             std::to_string(tnum) + ", \"" + word + "\", " + why + "; " + kMatrixHelp);
+             std::to_string(tnum) + ", \"" + word + "\", " + why + commas + "; " + kMatrixHelp);
 }
 
 // A number as a count line shows it (up to 15 significant digits).

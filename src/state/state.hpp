@@ -10,6 +10,8 @@
 // condition only.
 #pragma once
 
+#include <string>
+
 #include "state/array.hpp"
 #include "state/estimation_records.hpp"
 #include "state/input_records.hpp"
@@ -130,6 +132,13 @@ struct Inp {
 // Lines of the input file worth naming in a notice after the reading.
 struct InputMarks {
   Vec<long, 5> odd_rating_line;  // the first value of each data set that is no whole number >= 1
+  // Case lines whose values hold a comma (commas between the values, or
+  // decimal commas): how many, the first of them and its text.  They are
+  // skipped as any line whose value is not a number; the command line
+  // refuses such a file as a whole, with one message.
+  long comma_lines = 0;
+  long first_comma_line = 0;
+  std::string first_comma_text;
 };
 
 struct Mach {

@@ -264,6 +264,62 @@ TEST(Notices, AFileWithoutItsTitleLineNamesTheTwoLinesItExpects) {
   }
 }
 
+// Case lines whose values hold commas (decimal commas, or commas between
+// the values) end the run with one error that names the first of them,
+// counts them and points to the table route; the lines without a comma
+// (whole numbers of a file of decimal commas) are not analysed alone.  A
+// comma in a comment after the values is no fault, and matrix counts
+// written with commas say so.
+TEST(Notices, CommasInCaseLinesAreOneErrorThatPointsToTables) {
+  WorkFolder work("notices_commas");
+  const std::string head = "Commas\r\nVEN\r\n\"X\" \"Y\"\r\nCLL CLL\r\n";
+  const std::string rest =
+      ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); correct "
+      "the lines, or give the data as a table (one row per case, with a truth column) and analyse it with "
+      "'talven analyze FILE.csv' (README, section \"Tables\")";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string err;  // standard error, whole
+  } cases[] = {
+      {"decimal_commas.roc", head + "0,5 1,2\r\n1,5 0,7\r\n2 3\r\n*\r\n3,5 2,5\r\n4 5\r\n*\r\n",
+       "talven: decimal_commas.roc:5: the case line \"0,5 1,2\" writes its values with commas (as 3 case lines do)" +
+           rest + "\n"},
+      {"separators.roc", head + "1, 2\r\n2,3\r\n*\r\n4 ,5\r\n6,\t7\r\n*\r\n",
+       "talven: separators.roc:5: the case line \"1, 2\" writes its values with commas (as 4 case lines do)" + rest +
+           "\n"},
+      {"one_line.roc", head + "1 2\r\n2 3\r\n3 1\r\n*\r\n2 4\r\n4,5 5\r\n5 3\r\n*\r\n",
+       "talven: one_line.roc:10: the case line \"4,5 5\" writes its values with commas" + rest + "\n"},
+      {"matrix.roc", "T\r\nVEN\r\n\"A\"\r\nDNM5\r\n10\r\n5,1,2,1,1\r\n10\r\n1 2 3 2 2\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(work.path() / c.name, c.text);
+    const Outcome o = talven({"analyze", c.name, "--quiet", "--json", "r.json"});
+    EXPECT_EQ(o.status, kNotFinal);
+    const json an = json::parse(read_file(work.path() / "r.json"))["analyses"][0];
+    EXPECT_EQ(an["status"], "failed");
+    if (c.err.empty()) {
+      EXPECT_EQ(o.err.rfind("talven: matrix.roc:6: a count of actually-negative cases of condition 1, "
+                            "\"5,1,2,1,1\", is not a number (numbers are separated by blanks or TABs, not commas)",
+                            0),
+                0u)
+          << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.err, c.err);
+    ASSERT_EQ(an["notices"].size(), 1u) << an["notices"].dump();
+    EXPECT_EQ(an["notices"][0]["kind"], "error");
+    EXPECT_EQ(an["notices"][0]["line"], std::stol(c.err.substr(c.err.find(".roc:") + 5)));
+  }
+  // Commas in the comments after the values.
+  write_file(work.path() / "comments.roc",
+             head + "1 2 first, unsure\r\n2 3\r\n3 1\r\n*\r\n2 2\r\n4 5 last, sure\r\n5 1\r\n*\r\n");
+  const Outcome ok = talven({"analyze", "comments.roc", "--quiet"});
+  EXPECT_EQ(ok.status, kAllFinal) << ok.err;
+  EXPECT_EQ(ok.err, "");
+}
+
 // A fitted area below 0.5 asks for the direction letter to be checked, in
 // the JSON and on standard error; the right direction gives no such note.
 TEST(Notices, AnAreaBelowChanceAsksToCheckTheDirection) {

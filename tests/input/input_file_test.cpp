@@ -239,6 +239,33 @@ TEST(InputFile, TypedDescriptionsThatCannotBeQuotedAreAskedAgain) {
   }
 }
 
+// Case lines whose values hold commas are skipped as other lines whose
+// value is no number, and are marked, the first of them by its line and
+// text (for the command line's one message); a comma in a comment after the
+// values is no fault.  Typed lines are not marked.
+TEST(InputFile, CaseLinesWithCommasAreMarked) {
+  Rig r;
+  r.input_file("1 2\r\n 0,5\t1,25 \r\n3 4 my comment, with a comma\r\n*\r\n5, 6\r\n7 8\r\n*\r\n");
+  r.st.tstor.itests = 2;
+  r.st.tstor.tindx(1) = 1;
+  r.st.tstor.tindx(2) = 2;
+  read_lists(r);
+  EXPECT_EQ(r.st.blk2.emn(1), 2);
+  EXPECT_EQ(r.st.blk2.ems(1), 1);
+  EXPECT_EQ(r.st.input_marks.comma_lines, 2);
+  EXPECT_EQ(r.st.input_marks.first_comma_line, 2);
+  EXPECT_EQ(r.st.input_marks.first_comma_text, "0,5\t1,25");
+  EXPECT_EQ(count_of(r.out(), "   --- invalid form of input data ---"), 2);
+
+  Rig typed("1,5 2\r\n1 2\r\n*\r\n3 4\r\n*\r\n");
+  typed.st.tstor.itests = 2;
+  typed.st.tstor.tindx(1) = 1;
+  typed.st.tstor.tindx(2) = 2;
+  read_lists(typed);
+  EXPECT_EQ(typed.st.input_marks.comma_lines, 0);
+  EXPECT_EQ(count_of(typed.out(), "   --- invalid form of input data ---"), 1);
+}
+
 struct CaseListCase {
   const char* name;
   int itests, t1, t2;
@@ -263,6 +290,8 @@ TEST(InputFile, CaseLists) {
        "   --- not enough data entered ---"},
       {"bad word skipped", 2, 1, 2, "1 x\r\n1 2\r\n*\r\n3 4\r\n*\r\n", {1, 0, 0}, {1, 0, 0},
        "   --- invalid form of input data ---"},
+      {"values with commas skipped", 2, 1, 2, "1,2\r\n1 2\r\n0,5 1\r\n*\r\n3 4 a comment, with a comma\r\n*\r\n",
+       {1, 0, 0}, {1, 0, 0}, "   --- invalid form of input data ---"},
       {"tabs and comments", 2, 1, 2, "1\t2\tfirst\r\n\t3 \t#\tsecond\r\n*\r\n#\t4\r\n*\r\n",
        {1, 1, 0}, {0, 0, 1}, nullptr},
       {"empty file", 1, 1, 1, "", {0, 0, 0}, {0, 0, 0}, " End of file reached."},
