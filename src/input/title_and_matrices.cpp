@@ -72,12 +72,24 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
     ititle = "";
     // At most 60 characters up to column 80, never half of a UTF-8
     // character.
-    const std::string_view from(st.pass.line.data() + (col - 1), size_t(80 - col + 1));
-    const int kept = int(textio::utf8_cut(from, 60));
+    std::string_view whole(st.pass.line.data() + (col - 1), size_t(st.pass.line.size() - col + 1));
+    const size_t room = std::min<size_t>(60, size_t(80 - col + 1));
+    const int kept = int(textio::utf8_cut(whole, room));
     for (int k = 0; k < kept; ++k) {
-      const unsigned char ch = static_cast<unsigned char>(from[size_t(k)]);
+      const unsigned char ch = static_cast<unsigned char>(whole[size_t(k)]);
       ititle(k + 1) = ch <= 32 ? ' ' : char(ch);
     }
+    // A title of a file that does not fit is named with what is kept.
+    while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\t')) whole.remove_suffix(1);
+    constexpr size_t kShown = 100;  // of a very long line, the beginning
+    const std::string shown = whole.size() <= kShown
+                                  ? std::string(whole)
+                                  : std::string(whole.substr(0, textio::utf8_cut(whole, kShown))) + "...";
+    if (nin != kKeyboard && !second && whole.size() > size_t(kept))
+      notice(st, Severity::Warning,
+             "the title (\"" + shown + "\") is cut to its first " +
+                 (room < 60 ? "characters up to column 80" : std::string("60 characters")) + " (\"" +
+                 ititle.trimmed() + "\")");
   }
 
   if (nin != 5) {

@@ -320,6 +320,62 @@ TEST(Notices, CommasInCaseLinesAreOneErrorThatPointsToTables) {
   EXPECT_EQ(ok.err, "");
 }
 
+// A title cut to 60 characters (or at column 80) and a description cut to
+// 12 are each named in a warning with what is kept; the cut never splits a
+// UTF-8 character, and --strict makes the warning fail the run.
+TEST(Notices, ACutTitleOrDescriptionIsNamedAtACharacterBoundary) {
+  WorkFolder work("notices_cut");
+  const std::string data = read_file(kExamples / "paired_ratings.roc");
+  const std::string cases_onward = data.substr(data.find("DNL DNL"));
+  const std::string sixty = "A title of exactly sixty characters, as the report keeps it.";
+  ASSERT_EQ(sixty.size(), 60u);
+  const std::string e_acute = "\xC3\xA9", e_grave = "\xC3\x88";
+  struct Case {
+    const char* name;
+    std::string title, descriptions;
+    long line;                                // of the warning
+    std::string warning, title_kept, desc_kept;  // the JSON's title and first description
+  } cases[] = {
+      {"long_title.roc", sixty + " And more.", "\"Film\" \"Digital\"", 1,
+       "the title (\"" + sixty + " And more.\") is cut to its first 60 characters (\"" + sixty + "\")", sixty, "Film"},
+      {"utf8_title.roc", sixty.substr(0, 59) + e_acute + "t\xC3\xA9", "\"Film\" \"Digital\"", 1,
+       "the title (\"" + sixty.substr(0, 59) + e_acute + "t\xC3\xA9\") is cut to its first 60 characters (\"" +
+           sixty.substr(0, 59) + "\")",
+       sixty.substr(0, 59), "Film"},
+      {"column_80.roc", std::string(30, ' ') + "Readings of a title that starts late and runs past column eighty",
+       "\"Film\" \"Digital\"", 1,
+       "the title (\"Readings of a title that starts late and runs past column eighty\") is cut to its first "
+       "characters up to column 80 (\"Readings of a title that starts late and runs past\")",
+       "Readings of a title that starts late and runs past", "Film"},
+      {"long_description.roc", "Title", "\"Digital radiography\" \"Film\"", 3,
+       "the description of data set 1 (\"Digital radiography\") is cut to its first 12 characters (\"Digital "
+       "radi\")",
+       "Title", "Digital radi"},
+      {"utf8_description.roc", "Title", "\"Xray reader" + e_grave + "1\" \"Film\"", 3,
+       "the description of data set 1 (\"Xray reader" + e_grave +
+           "1\") is cut to its first 12 characters (\"Xray reader\")",
+       "Title", "Xray reader"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(work.path() / c.name, c.title + "\r\nVEN\r\n" + c.descriptions + "\r\n" + cases_onward);
+    const Outcome o = talven({"analyze", c.name, "--quiet", "--json", "r.json"});
+    EXPECT_EQ(o.status, kAllFinal);
+    const std::string said = std::string("talven: ") + c.name + ":" + std::to_string(c.line) + ": warning: " + c.warning;
+    EXPECT_EQ(o.err, said + "\n");
+    const json j = json::parse(read_file(work.path() / "r.json"));
+    EXPECT_EQ(j["title"], c.title_kept);
+    EXPECT_EQ(j["analyses"][0]["descriptions"][0], c.desc_kept);
+    bool noted = false;
+    for (const json& n : j["notices"]) noted = noted || (n["kind"] == "warning" && n["line"] == c.line &&
+                                                         n["text"] == said.substr(said.find("warning: ") + 9));
+    EXPECT_TRUE(noted) << j["notices"].dump();
+    const Outcome strict = talven({"analyze", c.name, "--quiet", "--strict"});
+    EXPECT_EQ(strict.status, kNotFinal);
+    EXPECT_EQ(strict.err, said + "\ntalven: " + c.name + ": --strict: 1 warning fails the analysis\n");
+  }
+}
+
 // A fitted area below 0.5 asks for the direction letter to be checked, in
 // the JSON and on standard error; the right direction gives no such note.
 TEST(Notices, AnAreaBelowChanceAsksToCheckTheDirection) {
