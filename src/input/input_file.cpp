@@ -606,6 +606,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
       }
     }
     if (group_end) break;
+    if (!keyboard) ++st.input_marks.case_lines;
     if (bad) continue;
 
     if (keyboard) {

@@ -23,6 +23,7 @@ struct StageNotice {
   Severity severity = Severity::Info;
   long line = 0;  // the line of the input file it concerns; 0 for none
   std::string text;
+  bool skipped_case = false;  // a case line left out of the analysis
 };
 
 struct Notices {
@@ -49,7 +50,9 @@ struct Notices {
   void skipped_case_line(long line, std::string text) {
     ++skipped_case_lines;
     if (skipped_lines.size() < kLinesNamed) skipped_lines.push_back(line);
+    const std::size_t kept = list.size();
     add(Severity::Warning, line, std::move(text));
+    if (list.size() > kept) list.back().skipped_case = true;
   }
   // The notices said so far, handed over and forgotten (the counts stay).
   std::vector<StageNotice> take() { return std::exchange(list, {}); }

@@ -139,6 +139,7 @@ struct InputMarks {
   long comma_lines = 0;
   long first_comma_line = 0;
   std::string first_comma_text;
+  long case_lines = 0;           // case lines read from a file (kept, dropped or skipped)
 };
 
 struct Mach {

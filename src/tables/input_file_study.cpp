@@ -1,0 +1,310 @@
+// An input file read into a study (see input_file_study.hpp).
+//
+// The readers run in the order an analysis runs them -- title and form,
+// descriptions (and an old-form file's second condition), preferences, the
+// data -- with every data set selected, so that the decimals of each are
+// counted, and the data taken before any categorisation: the case values
+// as written (not yet negated for their direction), and the category counts
+// before empty categories are collapsed.
+#include "tables/input_file_study.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "input/input.hpp"
+#include "pipeline/stages.hpp"
+#include "textio/answers.hpp"
+
+namespace talven::tables {
+
+namespace {
+
+// Nobody watches the screen, and no answer is ever typed.
+class NoScreen : public Console {
+ public:
+  bool read_line(std::string&) override { return false; }
+  void write(std::string_view) override {}
+};
+
+// Why the reading stops: a reader's error (with its line), or what the
+// reading met.
+struct Stop {
+  std::string text;
+  long line = 0;
+};
+
+std::string at(std::string_view name, long line) {
+  return line > 0 ? fmt::format("{}:{}", name, line) : std::string(name);
+}
+
+class Reader {
+ public:
+  Reader(State& st, std::string_view name) : st_(st), name_(name) {
+    st_.sys.con = &screen_;
+    st_.sys.clock = nullptr;
+    st_.sys.unattended = true;
+    auto& prefs = st_.prf.prefs;
+    prefs(1) = 'C';
+    prefs(2) = 'N';
+    prefs(3) = 'F';
+    prefs(6) = 'L';
+    prefs(7) = '2';
+    prefs(8) = '0';
+    st_.io.nout = kScreen;
+    st_.blk1.tcode = 0;
+  }
+  ~Reader() { st_.sys.con = nullptr; }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  TableStudy read() {
+    TableStudy s;
+    try {
+      read_data(s);
+      note_further_lines();
+    } catch (const Stop& stop) {
+      s.error = fmt::format("{}: {}", at(name_, stop.line), stop.text);
+    } catch (const EndOfInput&) {
+      const auto e = first_error();
+      s.error = e ? fmt::format("{}: {}", at(name_, e->line), e->text)
+                  : fmt::format("{}: the input cannot be read without answers at the keyboard", at(name_, st_.sys.in2_line));
+    } catch (const ReadError& e) {
+      s.error = fmt::format("{}: {}", at(name_, e.line), e.reason);
+    }
+    if (s.error.empty() && !s.study.conditions.empty()) {
+      s.source = input_file_source(st_, int(s.study.conditions.size()), counts_);
+    }
+    // What the readers said, with the file and line in front, as a table's
+    // notices are told.  (An error is the reading's error, told above.)
+    for (StageNotice& n : st_.notices.take()) {
+      if (n.severity == Severity::Error) continue;
+      s.notices.push_back({n.severity == Severity::Warning ? results::NoticeKind::Warning : results::NoticeKind::Info,
+                           n.line, fmt::format("{}: {}", at(name_, n.line), n.text)});
+    }
+    for (results::Notice& n : further_) s.notices.push_back(std::move(n));
+    return s;
+  }
+
+ private:
+  std::optional<Stop> first_error() const {
+    for (const StageNotice& n : st_.notices.list)
+      if (n.severity == Severity::Error) return Stop{n.text, n.line};
+    return std::nullopt;
+  }
+  void stop_on_errors() const {
+    if (auto e = first_error()) throw *e;
+  }
+  [[noreturn]] void fail(const std::string& fallback) const {
+    throw first_error().value_or(Stop{fallback, st_.sys.in2_line});
+  }
+
+  void read_data(TableStudy& s) {
+    auto& prefs = st_.prf.prefs;
+    auto& tindx = st_.tstor.tindx;
+    st_.key.fill(0);
+    int iend = 0;
+    input::readhl(st_, st_.des.ident, iend, nullptr);
+    if (iend == 1) fail("the file holds no input (it ends before its title and marker lines)");
+    stop_on_errors();
+    std::string title = st_.des.ident.trimmed();
+    if (title.size() > 60) title.resize(60);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    s.study.title = title;
+    s.study.file_name = table_title(name_);
+
+    pipeline::start_run(st_, rc_);
+    int length = 0;
+    if (st_.inp.nfmt == 1) input::rd_old_fmt(st_, rc_.mn, st_.actn, length);
+    input::getdesc(st_, st_.des.ident, st_.tstor.itests, length);
+    if (st_.tstor.itests == 0) fail("the file names no data sets");
+    if (st_.tstor.itests == 2 && st_.inp.nfmt == 1) {
+      int ierror = 0;
+      input::det_fmt(st_, ierror);
+      if (ierror == -1) fail("the file ends before its data");
+    }
+    stop_on_errors();
+
+    // Every data set is read as a condition: all pairs, so that each one's
+    // decimals are counted.
+    const int described = st_.tstor.itests;
+    bool matrix = prefs(6) == 'M';
+    if (!matrix) {
+      tindx(1) = 1;
+      tindx(2) = described >= 2 ? 2 : 1;
+      st_.prf.all = described >= 2 ? 1 : 0;
+      if (st_.inp.nfmt == 0 && input::read_preferences(st_) != 0) fail("the file ends before its preference line");
+      stop_on_errors();
+      if (prefs(6) == 'M') {
+        if (pipeline::read_first_total(st_) != 0) fail("the matrix data cannot be read");
+        matrix = true;
+      }
+    } else {
+      tindx(1) = 1;
+      tindx(2) = 2;
+    }
+
+    if (matrix) {
+      // The counts as the matrix reader stores them, before empty categories
+      // are collapsed.
+      st_.blk1.kat(1) = pipeline::category_digits(prefs(7), prefs(8));
+      st_.errs.rderr = 0;
+      input::readcmd(st_, nullptr);
+      if (st_.errs.rderr == 1) fail("the matrix data cannot be read");
+      stop_on_errors();
+      counts_ = true;
+      take_counts(s);
+    } else {
+      pipeline::read_case_lists(st_, rc_);
+      stop_on_errors();
+      take_case_lists(s);
+    }
+  }
+
+  // The type and direction of data set i: from its preference word (an
+  // old-form file: from its type lines).
+  void describe(pipeline::StudyCondition& c, int i) const {
+    const char type = st_.inp.nfmt == 1 ? st_.prf.prefs(i == 1 ? 4 : 9) : st_.prf.words(1, i);
+    c.type = type == 'D' || type == 'd' ? pipeline::DataType::Rating : pipeline::DataType::Continuous;
+    c.direction = st_.key(i) < 0 ? pipeline::Direction::Low : pipeline::Direction::High;
+    c.description = st_.des.desc(i).trimmed();
+  }
+
+  void take_case_lists(TableStudy& s) {
+    const int n = rc_.ttests;
+    s.study.conditions.resize(std::size_t(n));
+    s.decimals.resize(std::size_t(n));
+    for (int i = 1; i <= n; ++i) {
+      pipeline::StudyCondition& c = s.study.conditions[std::size_t(i - 1)];
+      describe(c, i);
+      c.decimals = st_.deciml.maxdec(i);
+      s.decimals[std::size_t(i - 1)] = st_.deciml.maxdec(i);
+    }
+    for (int g = 1; g <= 2; ++g) {
+      const auto& f = g == 1 ? st_.actn : st_.actsn;
+      const int stored = st_.cases.ncase(g);
+      // The readers keep the cases that have a value for the selected pair
+      // first: put them back in the order of their lines.
+      std::vector<int> slot(std::size_t(stored), 0);
+      for (int c = 1; c <= stored; ++c) {
+        const int reading = st_.cases.iread(g, c);
+        if (reading >= 1 && reading <= stored) slot[std::size_t(reading - 1)] = c;
+      }
+      for (int i = 1; i <= n; ++i) {
+        auto& list = g == 1 ? s.study.conditions[std::size_t(i - 1)].negative
+                            : s.study.conditions[std::size_t(i - 1)].positive;
+        list.reserve(std::size_t(stored));
+        for (int c : slot) {
+          const double v = f(i, c);
+          list.push_back(std::fabs(v) == kMissing ? pipeline::kNoValue : v);
+        }
+      }
+    }
+  }
+
+  void take_counts(TableStudy& s) {
+    const auto& b1 = st_.blk1;
+    const auto& b2 = st_.blk2;
+    const int n = st_.tstor.itests;
+    s.study.conditions.resize(std::size_t(n));
+    for (int t = 1; t <= n; ++t) {
+      pipeline::StudyCondition& c = s.study.conditions[std::size_t(t - 1)];
+      describe(c, t);
+      c.type = pipeline::DataType::Rating;
+      c.direction = st_.prf.prefs(5 * t) == 'N' ? pipeline::Direction::High : pipeline::Direction::Low;
+      const int kat = b1.kat(t);
+      // Category n of the user's scale is stored at |kat - ksn + 1 - n| + 1.
+      const int ikdir = kat - b1.ksn(t) + 1;
+      for (int k = 1; k <= kat; ++k) {
+        c.negative_counts.push_back(b2.sumn(t, std::abs(ikdir - k) + 1));
+        c.positive_counts.push_back(b2.sums(t, std::abs(ikdir - k) + 1));
+      }
+    }
+    s.decimals.assign(std::size_t(n), 0);
+  }
+
+  // After the data: the test line (and an old-form file's FPF line), then
+  // any further line, which belongs to an input the conversion leaves out.
+  void note_further_lines() {
+    if (!st_.sys.in2.is_open()) return;
+    bool test_line_seen = false, fpf_next = false;
+    while (textio::read_line(st_, kInputUnit)) {
+      int notget = 0, length = 0;
+      textio::getwrd(st_, notget, length);
+      if (notget != 0) continue;
+      const char first = st_.pass.lstring(1);
+      const bool test = first == 'b' || first == 'B' || first == 'a' || first == 'A' || first == 't' || first == 'T';
+      if (fpf_next) {
+        fpf_next = false;
+        double v = 0;
+        int ierr = 0, maxd = 0;
+        textio::tonum(length, st_.pass.lstring, v, ierr, maxd);
+        if (ierr == 0) continue;
+      }
+      if (!test_line_seen && test) {
+        test_line_seen = true;
+        fpf_next = st_.inp.nfmt == 1 && (first == 't' || first == 'T');
+        further_.push_back({results::NoticeKind::Info, st_.sys.in2_line,
+                            fmt::format("{}: the test line \"{}\" is not written: a table holds the data, not the "
+                                        "test (give it with --test when analysing)",
+                                        at(name_, st_.sys.in2_line), textio::word(st_, length))});
+        continue;
+      }
+      further_.push_back({results::NoticeKind::Warning, st_.sys.in2_line,
+                          fmt::format("{}: the file holds further lines from here on (a further input); only its "
+                                      "first input is converted",
+                                      at(name_, st_.sys.in2_line))});
+      return;
+    }
+  }
+
+  State& st_;
+  std::string_view name_;
+  NoScreen screen_;
+  pipeline::RunCounts rc_;
+  bool counts_ = false;
+  std::vector<results::Notice> further_;
+};
+
+}  // namespace
+
+TableStudy read_input_file_study(State& st, std::string_view name) {
+  Reader reader(st, name);
+  return reader.read();
+}
+
+Source input_file_source(const State& st, int conditions, bool counts) {
+  Source s;
+  s.form = "roc";
+  for (int i = 1; i <= conditions && i <= 5; ++i) s.columns.push_back({st.des.desc(i).trimmed()});
+  if (counts) {
+    double cases = 0;
+    for (int k = 2; k <= 3; ++k) cases += st.blk2.emn(k) + st.blk2.ems(k);
+    s.rows_read = long(cases);
+  } else {
+    // The first value of an old-form continuous file stands on a line of its
+    // own, read before the case lines.
+    const char type = st.prf.prefs(4);
+    const bool first_value = st.inp.nfmt == 1 && conditions == 1 && (type == 'C' || type == 'c');
+    s.rows_read = st.input_marks.case_lines + (first_value ? 1 : 0);
+  }
+  for (const StageNotice& n : st.notices.list)
+    if (n.skipped_case) s.refused.push_back({n.line, n.text});
+  return s;
+}
+
+results::Source source_record(const Source& s) {
+  results::Source r;
+  r.form = s.form;
+  r.columns = s.columns;
+  r.rows_read = s.rows_read;
+  for (const Refusal& f : s.refused) r.refused.push_back({f.line, f.reason});
+  return r;
+}
+
+}  // namespace talven::tables
