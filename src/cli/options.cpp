@@ -9,6 +9,8 @@
 //         --direction A=low --long --case COL --reader COL --modality COL
 //         --value COL]            (for a table)
 // talven mrmc FILE [options]      a reader study (cli/mrmc.hpp)
+// talven convert IN OUT [options] a table as an input file, or an input file
+//                                 as a table (cli/convert.hpp)
 //
 // PATH '-' is standard output, which takes one output.  An unknown command
 // or option is named, with the nearest known name when one is near.
@@ -27,6 +29,7 @@
 
 #include "cli/band.hpp"
 #include "cli/cli.hpp"
+#include "cli/convert.hpp"
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
 #include "cli/table_options.hpp"
@@ -87,7 +90,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       "The form of an input file: README.md, section \"Input files\".\n\n"
       "Examples:\n"
       "  talven analyze examples/paired_ratings.roc --test bivariate --plot roc.svg\n"
-      "  talven analyze examples/three_tests.roc --all --each --quiet --json -";
+      "  talven analyze examples/three_tests.roc --all --each --quiet --json -\n"
+      "  talven convert examples/scores.csv scores.roc";
   app.footer("Run 'talven COMMAND --help' for the options of a command.\n\n" + examples);
 
   Options o;
@@ -172,6 +176,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
 
   // talven mrmc FILE: a reader study (its own file).
   MrmcCommand mrmc(app);
+  // talven convert IN OUT: between tables and input files.
+  ConvertCommand convert(app);
 
   // A command name that is not one: the nearest one is suggested.  (The
   // option of the program itself are --help and --version.)
@@ -209,6 +215,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return kUsageError;
   }
   if (mrmc.parsed()) return mrmc.run(out, err);
+  if (convert.parsed()) return convert.run(out, err);
   // The first unknown option, else the first argument too many.
   if (const std::string extras = extras_message(*an); !extras.empty()) {
     err << extras;

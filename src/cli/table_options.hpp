@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "results/results.hpp"
 
 namespace CLI {
 class App;
@@ -34,6 +35,11 @@ void add_table_options(CLI::App& command, TableArgs& args);
 // text (a malformed --direction, a long-table option without --long), or
 // an empty text.
 std::string take_table_options(const TableArgs& args, Options& o);
+
+// A table's notice for standard error: its text, which begins with the file
+// (and line), the kind marked after them as for an input file's notices:
+// "scores.csv:12: warning: row refused: ...".
+std::string marked_notice(const results::Notice& n);
 
 // `talven analyze` of a table: read into a study in memory, analysed through
 // the engine's in-memory entry, its outputs written as for an input file.

@@ -55,8 +55,8 @@ std::string write_whole(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-Conversion convert(const std::string& in, const std::string& out, const TableOptions& options,
-                   const InputFileReader& read_input) {
+Conversion prepare_conversion(const std::string& in, const std::string& out, const TableOptions& options,
+                              const InputFileReader& read_input) {
   Conversion c;
   const auto to = form_of(out);
   if (!to) {
@@ -71,7 +71,8 @@ Conversion convert(const std::string& in, const std::string& out, const TableOpt
     c.error = fmt::format("{}: {}", in, detected.why);
     return c;
   }
-  const bool in_is_table = detected.kind == InputKind::Table;
+  const bool in_is_table =
+      detected.kind == InputKind::Table || (options.long_form && extension(in) != "roc");
   if (!in_is_table && *to == FileForm::InputFile) {
     c.usage = true;
     c.error = fmt::format("{} and {} are both input files: convert an input file into a table "
@@ -89,16 +90,30 @@ Conversion convert(const std::string& in, const std::string& out, const TableOpt
   c.notices = s.notices;
   if (!s.error.empty()) {
     c.error = s.error;
+    c.usage = s.option_error;
     return c;
   }
-  std::string text;
-  if (*to == FileForm::InputFile) {
-    text = write_input_file(s.study, in, c.notices, c.error);
-    if (!c.error.empty()) return c;
-  } else {
-    text = write_wide_table(s.study, *to == FileForm::TsvTable ? '\t' : ',', out, c.notices);
+  constexpr std::size_t kMaxDataSets = 5;  // data sets an input file holds
+  if (*to == FileForm::InputFile && options.long_form && s.study.conditions.size() > kMaxDataSets) {
+    // A long table's tests cannot be chosen by --tests: through a wide table.
+    c.error = fmt::format("{}: holds {} tests, and an input file holds at most {} data sets: convert it into "
+                          "a wide table first (talven convert {} wide.csv --long), then name at most {} of its "
+                          "tests with --tests",
+                          in, s.study.conditions.size(), kMaxDataSets, in, kMaxDataSets);
+    return c;
   }
-  c.error = write_whole(out, text);
+  if (*to == FileForm::InputFile) {
+    c.text = write_input_file(s.study, in, c.notices, c.error);
+  } else {
+    c.text = write_wide_table(s.study, *to == FileForm::TsvTable ? '\t' : ',', out, c.notices);
+  }
+  return c;
+}
+
+Conversion convert(const std::string& in, const std::string& out, const TableOptions& options,
+                   const InputFileReader& read_input) {
+  Conversion c = prepare_conversion(in, out, options, read_input);
+  if (c.error.empty()) c.error = write_whole(out, c.text);
   return c;
 }
 

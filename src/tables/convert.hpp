@@ -28,11 +28,19 @@ struct Conversion {
   std::string error;                     // "file:line: ..." when nothing was written
   bool usage = false;                    // the error is in the command (the forms)
   std::vector<results::Notice> notices;  // refused rows, cut descriptions, how to analyse
+  std::string text;                      // prepare_conversion: the whole file to write
 };
 
-// Converts `in` into `out`.  A table is read by `options`; an input file by
-// `read_input`.  `out` is written only when the whole conversion succeeded,
-// and never over `in`.
+// The conversion of `in` into the form of `out`, made but not written: the
+// file's whole text in `text` (empty on an error).  A table is read by
+// `options`; an input file by `read_input`.  `out` names the form and is
+// checked not to be `in`.
+Conversion prepare_conversion(const std::string& in, const std::string& out, const TableOptions& options,
+                              const InputFileReader& read_input);
+
+// prepare_conversion, and `out` written: only when the whole conversion
+// succeeded, whole (through a scratch file renamed into place), and never
+// over `in`.
 Conversion convert(const std::string& in, const std::string& out, const TableOptions& options,
                    const InputFileReader& read_input);
 

@@ -32,6 +32,20 @@ char direction_letter(const pipeline::StudyCondition& c) {
   return c.direction == pipeline::Direction::Low ? 'S' : 'L';
 }
 
+// `text` as one word of a shell's command line: as it stands when it holds
+// only letters, digits and the marks of option values, else in single
+// quotes (a quote in it written '\'').
+std::string shell_word(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_.,=/:+@%-").find(c) != std::string_view::npos;
+  });
+  if (plain) return text;
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 }  // namespace
 
 std::string cut_utf8(std::string_view text, std::size_t bytes) {
@@ -70,14 +84,22 @@ std::string write_input_file(const pipeline::Study& study, std::string_view name
     if (static_cast<unsigned char>(ch) < 32) ch = ' ';
   out += title + "\r\nVEN\r\n";
 
+  std::vector<std::string> written;
   for (std::size_t i = 0; i < conds.size(); ++i) {
     const std::string& full = conds[i].description;
-    std::string d = full;
-    std::replace(d.begin(), d.end(), '"', '\'');
-    for (char& ch : d)
+    std::string whole = full;
+    std::replace(whole.begin(), whole.end(), '"', '\'');
+    for (char& ch : whole)
       if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-    d = std::string(trim(cut_utf8(d, kDescription)));
+    std::string d = std::string(trim(cut_utf8(whole, kDescription)));
     if (d.empty()) d = fmt::format("Test {}", i + 1);
+    // Names that are the same once cut ("Reader 1 / film", "Reader 1 /
+    // digital") are told apart by a number at their end.
+    for (int k = 2; std::find(written.begin(), written.end(), d) != written.end(); ++k) {
+      const std::string mark = fmt::format("~{}", k);
+      d = std::string(trim(cut_utf8(whole, kDescription - mark.size()))) + mark;
+    }
+    written.push_back(d);
     if (d != full)
       notices.push_back({results::NoticeKind::Info, 0,
                          fmt::format("{}: \"{}\" is written as the description \"{}\" (an input "
@@ -181,8 +203,8 @@ std::string write_wide_table(const pipeline::Study& study, char delimiter, std::
     for (const auto& x : v) s += (s.empty() ? "" : ",") + x;
     return s;
   };
-  if (!ratings.empty()) how += " --ratings " + joined(ratings);
-  if (!directions.empty()) how += " --direction " + joined(directions);
+  if (!ratings.empty()) how += " --ratings " + shell_word(joined(ratings));
+  if (!directions.empty()) how += " --direction " + shell_word(joined(directions));
   if (!how.empty())
     notices.push_back({results::NoticeKind::Info, 0,
                        fmt::format("{}: a table does not say which tests are ratings or which "

@@ -67,6 +67,35 @@ TEST(WriteInputFile, DescriptionsCutWithANotice) {
             "keeps 12 characters and no double quotes)");
 }
 
+TEST(WriteInputFile, NamesTheSameOnceCutAreToldApart) {
+  pipeline::Study s;
+  s.title = "t";
+  for (const char* name : {"READER_1/TREAT1", "READER_1/TREAT2", "READER_1/TRE", "READER_1/TREAT3"})
+    s.conditions.push_back(condition(name, {1, 2}, {3, 4}));
+  std::vector<results::Notice> notices;
+  std::string error;
+  const std::string text = write_input_file(s, "t.csv", notices, error);
+  EXPECT_NE(text.find("\"READER_1/TRE\"\t\"READER_1/T~2\"\t\"READER_1/T~3\"\t\"READER_1/T~4\"\t\r\n"),
+            std::string::npos)
+      << text;
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_EQ(notices[1].text,
+            "t.csv: \"READER_1/TREAT2\" is written as the description \"READER_1/T~2\" (an input file "
+            "keeps 12 characters and no double quotes)");
+}
+
+TEST(WriteWideTable, TheOptionsOfItsNoticeAreQuotedForTheShell) {
+  pipeline::Study s;
+  s.conditions.push_back(condition("CT rating", {1, 2}, {3, 4}, pipeline::DataType::Rating));
+  s.conditions.push_back(condition("it's", {1, 2}, {3, 4}, pipeline::DataType::Continuous, pipeline::Direction::Low));
+  std::vector<results::Notice> notices;
+  write_wide_table(s, ',', "o.csv", notices);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].text,
+            "o.csv: a table does not say which tests are ratings or which direction they have: analyse it with "
+            "--ratings 'CT rating' --direction 'it'\\''s=low'");
+}
+
 TEST(WriteInputFile, AStudyThatDoesNotFitIsRefused) {
   pipeline::Study six;
   for (int i = 0; i < 6; ++i) six.conditions.push_back(condition("t" + std::to_string(i), {1, 2}, {3, 4}));
