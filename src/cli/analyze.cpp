@@ -32,6 +32,7 @@
 #include "pipeline/stages.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
+#include "tables/input_file_study.hpp"
 #include "textio/answers.hpp"
 #include "textio/format.hpp"
 
@@ -429,6 +430,9 @@ class Run {
       refuse_commas();
       stop_on_errors();
     }
+    // What the file gave (read before its notices are taken: the skipped
+    // case lines are the rows it refused).
+    results_.source = tables::source_record(tables::input_file_source(st, rc_.ttests, matrix));
     // What the readers said concerns the file; the notes of the
     // categorisation (next) belong to the first analysis.
     take_file_notices();

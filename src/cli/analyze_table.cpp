@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,10 +78,9 @@ std::string condition_list(const pipeline::Study& study) {
   return out;
 }
 
-// A table's notice for standard error: its text, which begins with the file
-// (and line), the kind marked after them as for an input file's notices:
-// "scores.csv:12: warning: row refused: ...".
-std::string marked(const results::Notice& n) {
+}  // namespace
+
+std::string marked_notice(const results::Notice& n) {
   const char* kind = n.kind == results::NoticeKind::Warning ? "warning: "
                      : n.kind == results::NoticeKind::Info  ? "notice: "
                                                             : "";
@@ -88,6 +88,8 @@ std::string marked(const results::Notice& n) {
   if (at == std::string::npos) return kind + n.text;
   return n.text.substr(0, at + 2) + kind + n.text.substr(at + 2);
 }
+
+namespace {
 
 class TableRun {
  public:
@@ -100,11 +102,15 @@ class TableRun {
     results_.title = s.study.title;
     results_.source = source_of(s.source);
     for (const results::Notice& n : s.notices) {
-      err_ << "talven: " << marked(n) << "\n";
+      err_ << "talven: " << marked_notice(n) << "\n";
       results_.notices.push_back(n);
     }
     const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");
     report_wanted_ = o_.report.has_value() || (!o_.quiet && !other_on_stdout);
+    // A report file is written as the report is made (a Full report is far
+    // larger than the table), and put into place at the end; a report for
+    // standard output is kept until the end.
+    if (report_wanted_ && !open_streamed_report(o_, streamed_, out_, err_)) return kNotFinal;
 
     if (!s.error.empty()) {
       if (s.option_error) return usage(s.error);
@@ -128,7 +134,9 @@ class TableRun {
     base.report = report_wanted_;
     base.concise = o_.concise;
     base.clock = &clock_;
-    std::string* report = report_wanted_ ? &report_ : nullptr;
+    std::ostream* report = !report_wanted_      ? nullptr
+                           : streamed_.is_open() ? &streamed_.stream()
+                                                 : static_cast<std::ostream*>(&report_);
 
     // The analyses in the order of an input file's: with --each every test
     // alone first, then the pairs of --all, or the one analysis chosen.
@@ -165,6 +173,7 @@ class TableRun {
       for (results::Analysis& an : a.results.analyses) results_.analyses.push_back(std::move(an));
       for (std::size_t i = table_notices; i < a.results.notices.size(); ++i)
         results_.notices.push_back(a.results.notices[i]);
+      report_made_ = report != nullptr;
     }
 
     int status = kAllFinal;
@@ -217,7 +226,10 @@ class TableRun {
   }
 
   int finish(int status) {
-    if (!write_analysis_outputs(o_, results_, report_, report_wanted_ && !report_.empty(), out_, err_))
+    // A table that could not be read leaves an existing report file as it
+    // was.
+    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_ && report_made_, out_, err_,
+                                &streamed_))
       status = kNotFinal;
     out_.flush();
     return status;
@@ -228,8 +240,10 @@ class TableRun {
   std::ostream& err_;
   Clock& clock_;
   results::Results results_;
-  std::string report_;
+  StreamedFile streamed_;       // the report file, written as the report is made
+  std::ostringstream report_;   // else the report, until the end
   bool report_wanted_ = false;
+  bool report_made_ = false;    // an analysis has written its report
 };
 
 }  // namespace

@@ -296,7 +296,10 @@ void analyse_pairs(State& st, const Choices& ch, RunCounts& rc, results::Results
 
 }  // namespace
 
-results::Results analyze_study(const Study& study, const Choices& choices, std::string* report_text) {
+namespace {
+
+// The analyses of the study, the report written to `out` when it is given.
+results::Results analyze(const Study& study, const Choices& choices, std::ostream* out) {
   results::Results res;
   {
     Str<80> ident(study.title);
@@ -313,7 +316,6 @@ results::Results analyze_study(const Study& study, const Choices& choices, std::
     failed.messages.push_back(why);
     failed.notices.push_back({NoticeKind::Error, 0, why});
     res.analyses.push_back(failed);
-    if (report_text) report_text->clear();
     return res;
   }
   // Room for the study's cases only: the state's arrays grow if need be.
@@ -325,8 +327,7 @@ results::Results analyze_study(const Study& study, const Choices& choices, std::
   st.sys.con = &screen;
   st.sys.clock = choices.clock;
   st.sys.unattended = true;
-  std::ostringstream report;
-  set_units(st, choices, report_text ? &report : nullptr);
+  set_units(st, choices, out);
   st.key.fill(0);
   RunCounts rc;
   start_run(st, rc);
@@ -383,16 +384,36 @@ results::Results analyze_study(const Study& study, const Choices& choices, std::
     failed.notices.push_back({NoticeKind::Error, 0, text});
     res.analyses.push_back(failed);
   }
-  if (report_text) {
+  // The records name each condition by its whole description (the report,
+  // like an input file, keeps 12 characters of it).
+  for (results::Analysis& an : res.analyses)
+    for (std::size_t k = 0; k < an.descriptions.size() && k < an.datasets.size(); ++k) {
+      const int d = an.datasets[k];
+      if (d >= 1 && d <= int(study.conditions.size())) an.descriptions[k] = study.conditions[size_t(d - 1)].description;
+    }
+  if (out != nullptr) {
     if (choices.clock != nullptr) {
       // The end of the input, as an output file marks it.
       MYDATEANDTIME(st);
       textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
     }
     st.sys.out3_stream = nullptr;
-    *report_text = report.str();
   }
   return res;
+}
+
+}  // namespace
+
+results::Results analyze_study(const Study& study, const Choices& choices, std::string* report_text) {
+  if (report_text == nullptr) return analyze(study, choices, nullptr);
+  std::ostringstream report;
+  results::Results res = analyze(study, choices, &report);
+  *report_text = std::move(report).str();
+  return res;
+}
+
+results::Results analyze_study(const Study& study, const Choices& choices, std::ostream& report) {
+  return analyze(study, choices, &report);
 }
 
 }  // namespace talven::pipeline

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,5 +92,10 @@ struct Choices {
 // are not used for one.
 results::Results analyze_study(const Study& study, const Choices& choices,
                                std::string* report_text = nullptr);
+
+// The same, the text report (asked for or not) written to `report` as it is
+// made, after what `report` holds already -- for a report far larger than
+// the study, which need not be held in memory.
+results::Results analyze_study(const Study& study, const Choices& choices, std::ostream& report);
 
 }  // namespace talven::pipeline

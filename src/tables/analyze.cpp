@@ -1,6 +1,7 @@
 // Tables through the engine's in-memory entry.
 #include "tables/analyze.hpp"
 
+#include <sstream>
 #include <utility>
 
 namespace talven::tables {
@@ -12,7 +13,7 @@ constexpr int kMaxConditions = 5;  // conditions the engine analyses at once
 }  // namespace
 
 TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const pipeline::Choices& choices,
-                                  std::string* report_text) {
+                                  std::ostream* report) {
   TableAnalysis a;
   a.source = s.source;
   a.results.input = path;
@@ -26,12 +27,17 @@ TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const p
     s.study.conditions[i].decimals = s.decimals[i];
 
   const int n = static_cast<int>(s.study.conditions.size());
+  // The engine's analysis, its report (when wanted) after the reports
+  // before it.
+  auto engine = [&](const pipeline::Study& study, const pipeline::Choices& ch) {
+    return report != nullptr ? pipeline::analyze_study(study, ch, *report) : pipeline::analyze_study(study, ch);
+  };
   auto take = [&](results::Results r) {
     for (auto& notice : r.notices) a.results.notices.push_back(std::move(notice));
     for (auto& an : r.analyses) a.results.analyses.push_back(std::move(an));
   };
   if (n <= kMaxConditions) {
-    take(pipeline::analyze_study(s.study, choices, report_text));
+    take(engine(s.study, choices));
     return a;
   }
 
@@ -51,13 +57,13 @@ TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const p
     ch.all_pairs = false;
     if (i < 1 || i > n || j < 1 || j > n) {
       ch.conditions = {i, j};  // the engine names the condition the study does not hold
-      take(pipeline::analyze_study(s.study, ch, report_text));
+      take(engine(s.study, ch));
       continue;
     }
     part.conditions.push_back(s.study.conditions[std::size_t(i - 1)]);
     if (j != i) part.conditions.push_back(s.study.conditions[std::size_t(j - 1)]);
     ch.conditions = {1, j != i ? 2 : 1};
-    results::Results r = pipeline::analyze_study(part, ch, report_text);
+    results::Results r = engine(part, ch);
     for (auto& an : r.analyses) an.datasets = {an.datasets[0] == 1 ? i : j, an.datasets[1] == 1 ? i : j};
     take(std::move(r));
   }
@@ -66,7 +72,11 @@ TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const p
 
 TableAnalysis analyze_table(const std::string& path, const TableOptions& options,
                             const pipeline::Choices& choices, std::string* report_text) {
-  return analyze_table_study(read_table_file(path, options), path, choices, report_text);
+  if (report_text == nullptr) return analyze_table_study(read_table_file(path, options), path, choices, nullptr);
+  std::ostringstream report;
+  TableAnalysis a = analyze_table_study(read_table_file(path, options), path, choices, &report);
+  *report_text += std::move(report).str();
+  return a;
 }
 
 }  // namespace talven::tables

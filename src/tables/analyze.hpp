@@ -5,6 +5,7 @@
 // numbered by its columns.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "pipeline/study.hpp"
@@ -25,8 +26,9 @@ struct TableAnalysis {
 TableAnalysis analyze_table(const std::string& path, const TableOptions& options,
                             const pipeline::Choices& choices, std::string* report_text = nullptr);
 
-// The same for a study already read.
+// The same for a study already read, the report of each analysis written
+// to `report` (when given) as it is made.
 TableAnalysis analyze_table_study(TableStudy study, const std::string& path,
-                                  const pipeline::Choices& choices, std::string* report_text);
+                                  const pipeline::Choices& choices, std::ostream* report);
 
 }  // namespace talven::tables

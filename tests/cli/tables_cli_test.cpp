@@ -4,7 +4,9 @@
 // choose the columns, truth codes, ratings and directions, the JSON tells
 // what the table gave, and every fault of a table is named with its file
 // and line and ends the command with status 1 (an option that names what the
-// table lacks: status 2).
+// table lacks: status 2).  `talven convert` between tables and input files:
+// round trips keep every value exactly and give the same analyses, on every
+// shipped example and on random data; what it cannot do is named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +14,16 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../sessions/harness.hpp"
 #include "cli/cli.hpp"
+#include "cli/input_file.hpp"
 #include "run_command.hpp"
+#include "tables/input_file_study.hpp"
 #include "textio/string_console.hpp"
 
 namespace talven::cli {
@@ -409,6 +414,319 @@ TEST(TablesOnTheCommandLine, TextTablesAndDecimalCommas) {
   EXPECT_EQ(d.status, kAllFinal) << d.err;
   EXPECT_NE(d.err.find("d.csv: notice: numbers read with decimal commas"), std::string::npos) << d.err;
   EXPECT_EQ(json::parse(t.out)["analyses"], json::parse(d.out)["analyses"]);
+}
+
+// --- talven convert -------------------------------------------------------
+
+// A command that must succeed; its standard error is returned.
+std::string ok(const std::vector<std::string>& args) {
+  const Outcome o = talven(args);
+  EXPECT_EQ(o.status, kAllFinal) << o.err;
+  return o.err;
+}
+
+// The analyses of a command's JSON results.
+json analyses_of(std::vector<std::string> args) {
+  int status = -1;
+  const json j = results_of(std::move(args), status);
+  EXPECT_LE(status, kNotFinal);
+  return j.is_null() ? json() : j["analyses"];
+}
+
+// The cases of each condition of an input file, as the input-file reader
+// gives them: the case values in their order (missing values as NaN), or
+// the cases that category counts count, as category numbers in order.
+std::vector<std::vector<double>> cases_in(const fs::path& roc) {
+  auto st = std::make_unique<State>();
+  std::string why;
+  EXPECT_TRUE(open_input_file(*st, roc.string(), why)) << why;
+  const tables::TableStudy s = tables::read_input_file_study(*st, roc.string());
+  EXPECT_EQ(s.error, "");
+  std::vector<std::vector<double>> out;
+  for (const auto& c : s.study.conditions) {
+    for (int g = 0; g < 2; ++g) {
+      std::vector<double> v = g == 0 ? c.negative : c.positive;
+      const auto& counts = g == 0 ? c.negative_counts : c.positive_counts;
+      for (std::size_t k = 0; k < counts.size(); ++k) v.insert(v.end(), std::size_t(counts[k]), double(k + 1));
+      out.push_back(v);
+    }
+  }
+  return out;
+}
+
+void expect_same_cases(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].size(), b[i].size()) << i;
+    for (std::size_t k = 0; k < a[i].size(); ++k)
+      EXPECT_TRUE(a[i][k] == b[i][k] || (std::isnan(a[i][k]) && std::isnan(b[i][k]))) << i << " " << k;
+  }
+}
+
+// Every shipped input file -> table -> input file: the same cases, the
+// second table byte for byte the first, the same analyses from both input
+// files and from the table (with the options the conversion's notice names).
+TEST(ConvertOnTheCommandLine, ShippedInputFilesRoundTripExactly) {
+  WorkFolder work("convert_roc");
+  const struct {
+    const char* file;
+    std::vector<std::string> options;  // what a table does not say
+    std::vector<std::string> choices;
+  } rows[] = {
+      {"paired_continuous.roc", {}, {"--all", "--each"}},
+      {"paired_ratings.roc", {"--ratings", "Film,Digital"}, {"--test", "bivariate"}},
+      {"partially_paired.roc", {"--ratings", "Reader A,Reader B"}, {"--all", "--each"}},
+      {"rating_one_test.roc", {"--ratings", "Chest film"}, {}},
+      {"three_tests.roc", {"--ratings", "CT rating", "--direction", "Clearance=low"}, {"--all", "--each"}},
+      {"old_form.roc", {"--direction", "Reader two=low"}, {"--test", "tpf", "--fpf", "0.3"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    write_file(work.path() / "in.roc", read_file(kExamples / r.file));
+    const std::string said = ok({"convert", "in.roc", "a.csv"});
+    if (!r.options.empty()) {
+      // The notice names the options, quoted for the shell where need be.
+      EXPECT_NE(said.find("analyse it with " + r.options[0]), std::string::npos) << said;
+    }
+    std::vector<std::string> back{"convert", "a.csv", "b.roc"};
+    back.insert(back.end(), r.options.begin(), r.options.end());
+    ok(back);
+    ok({"convert", "b.roc", "c.csv"});
+    EXPECT_EQ(read_file(work.path() / "c.csv"), read_file(work.path() / "a.csv"));
+    expect_same_cases(cases_in(work.path() / "in.roc"), cases_in(work.path() / "b.roc"));
+
+    auto with = [&](std::string file, const std::vector<std::string>& options) {
+      std::vector<std::string> args{std::move(file)};
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), r.choices.begin(), r.choices.end());
+      return args;
+    };
+    const json original = analyses_of(with("in.roc", {}));
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(analyses_of(with("b.roc", {})), original);
+    EXPECT_EQ(analyses_of(with("a.csv", r.options)), original);
+  }
+}
+
+// Every shipped table -> input file -> table keeps its values; a long table
+// of more tests than an input file holds goes through a wide table.
+TEST(ConvertOnTheCommandLine, ShippedTablesRoundTripExactly) {
+  WorkFolder work("convert_tables");
+  write_file(work.path() / "scores.csv", read_file(kExamples / "scores.csv"));
+  ok({"convert", "scores.csv", "scores.roc"});
+  ok({"convert", "scores.roc", "back.csv"});
+  ok({"convert", "scores.csv", "direct.csv"});
+  EXPECT_EQ(read_file(work.path() / "back.csv"), read_file(work.path() / "direct.csv"));
+  for (const auto& choices : std::vector<std::vector<std::string>>{{"--test", "bivariate"}, {"--all", "--each"}}) {
+    std::vector<std::string> t{"scores.csv"}, r{"scores.roc"};
+    t.insert(t.end(), choices.begin(), choices.end());
+    r.insert(r.end(), choices.begin(), choices.end());
+    EXPECT_EQ(analyses_of(t), analyses_of(r));
+  }
+
+  for (const char* example : {"reader_study_long.csv", "franken_reader_study.csv"}) {
+    SCOPED_TRACE(example);
+    write_file(work.path() / "long.csv", read_file(kExamples / example));
+    const Outcome refused = talven({"convert", "long.csv", "long.roc", "--long"});
+    EXPECT_EQ(refused.status, kNotFinal);
+    EXPECT_NE(refused.err.find("long.csv: holds 8 tests, and an input file holds at most 5 data sets: convert it "
+                               "into a wide table first (talven convert long.csv wide.csv --long)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(work.path() / "long.roc"));
+    ok({"convert", "long.csv", "wide.csv", "--long"});
+    // Five of its tests (the first five columns after the truth).
+    std::istringstream header(read_file(work.path() / "wide.csv"));
+    std::string first;
+    std::getline(header, first);
+    const auto names = split(first, ',');
+    ASSERT_EQ(names.size(), 9u);
+    std::string five;
+    for (std::size_t k = 1; k <= 5; ++k) five += (k > 1 ? "," : "") + names[k];
+    ok({"convert", "wide.csv", "five.roc", "--tests", five, "--ratings", five});
+    ok({"convert", "five.roc", "five_back.csv"});
+    ok({"convert", "wide.csv", "five.csv", "--tests", five, "--ratings", five});
+    // The values are the same; names longer than 12 characters come back cut
+    // (each still its own).
+    const std::string back = read_file(work.path() / "five_back.csv"), direct = read_file(work.path() / "five.csv");
+    EXPECT_EQ(back.substr(back.find('\n')), direct.substr(direct.find('\n')));
+    const auto back_names = split(back.substr(0, back.find('\n')), ',');
+    EXPECT_EQ(std::set<std::string>(back_names.begin(), back_names.end()).size(), 6u) << back;
+    json from_roc = analyses_of({"five.roc", "--all"});
+    json from_table = analyses_of({"wide.csv", "--tests", five, "--ratings", five, "--all"});
+    ASSERT_EQ(from_roc.size(), 10u);
+    for (json* j : {&from_roc, &from_table})
+      for (json& an : *j) an.erase("descriptions");
+    EXPECT_EQ(from_roc, from_table);
+  }
+}
+
+// Random data: continuous values of many digits (some beyond the five
+// significant digits of the program's own new files), ratings, a direction
+// low, missing cells; table -> input file -> table is exact, and the
+// analyses of the table, of the input file and of the table read back agree.
+TEST(ConvertOnTheCommandLine, RandomDataRoundTripExactly) {
+  WorkFolder work("convert_random");
+  std::mt19937_64 rng(1923);
+  std::normal_distribution<double> z(0, 1);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string csv = "id;truth;score;marker;grade\n";
+    for (int k = 0; k < 80 + 20 * trial; ++k) {
+      const bool pos = u(rng) < 0.5;
+      const double latent = z(rng) + (pos ? 1.1 : 0);
+      auto cell = [&](const std::string& text) { return u(rng) < 0.06 ? std::string() : text; };
+      char score[40], marker[40];
+      std::snprintf(score, sizeof score, "%.17g", latent + 0.5 * z(rng));
+      std::snprintf(marker, sizeof marker, "%.4f", -(0.7 * latent + 0.7 * z(rng)) * 1000);
+      const std::string grade = std::to_string(int(std::clamp(std::floor(latent + 3), 1.0, 5.0)));
+      csv += "k" + std::to_string(k) + ";" + (pos ? "1" : "0") + ";" + cell(score) + ";" + cell(marker) + ";" +
+             cell(grade) + "\n";
+    }
+    write_file(work.path() / "random.csv", csv);
+    const std::vector<std::string> options{"--ratings", "grade", "--direction", "marker=low"};
+    std::vector<std::string> to_roc{"convert", "random.csv", "random.roc"};
+    to_roc.insert(to_roc.end(), options.begin(), options.end());
+    ok(to_roc);
+    ok({"convert", "random.roc", "back.tsv"});
+    ok({"convert", "random.csv", "direct.tsv"});
+    EXPECT_EQ(read_file(work.path() / "back.tsv"), read_file(work.path() / "direct.tsv"));
+    std::vector<std::string> table{"random.csv", "--all", "--test", "bivariate"};
+    table.insert(table.end(), options.begin(), options.end());
+    const json from_table = analyses_of(table);
+    ASSERT_EQ(from_table.size(), 3u);
+    EXPECT_EQ(analyses_of({"random.roc", "--all", "--test", "bivariate"}), from_table);
+    std::vector<std::string> back{"back.tsv", "--all", "--test", "bivariate"};
+    back.insert(back.end(), options.begin(), options.end());
+    EXPECT_EQ(analyses_of(back), from_table);
+  }
+}
+
+// What the command cannot do is named: a usage error (status 2) or an input
+// it cannot read or convert (status 1, "file:line: ..."); OUT is then left
+// as it was.
+TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
+  WorkFolder work("convert_faults");
+  write_file(work.path() / "s.csv", read_file(kExamples / "scores.csv"));
+  write_file(work.path() / "p.roc", read_file(kExamples / "paired_ratings.roc"));
+  write_file(work.path() / "bad.roc", "Title\nVEN\n\"A\"\nXLL\n1\n*\n2\n*\n");
+  write_file(work.path() / "skip.roc", "Title\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n3\n4 5\n*\n6 7\n8 9\n*\n");
+  write_file(work.path() / "x.csv", "truth,score\n0,1\n1,x\n");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Row rows[] = {
+      {{"s.csv", "out.xlsx"}, kUsageError, "talven convert: out.xlsx: the file to write is named .roc (an input file), .csv or .tsv"},
+      {{"p.roc", "keep.roc"}, kUsageError, "talven convert: p.roc and keep.roc are both input files"},
+      {{"s.csv", "s.csv"}, kUsageError, "talven convert: s.csv is the file read"},
+      {{"p.roc", "keep.csv", "--truth", "x"}, kUsageError, "talven convert: --truth applies to tables; p.roc is an input file"},
+      {{"s.csv", "keep.roc", "--tests", "svm"}, kUsageError, "no column \"svm\" (--tests)"},
+      {{"s.csv", "keep.roc", "--case", "id"}, kUsageError, "--case names a column of a long table: add --long"},
+      {{"bad.roc", "keep.csv"}, kNotFinal, "talven: bad.roc:4: the preference word \"XLL\" of data set 1 cannot be used"},
+      {{"none.roc", "keep.csv"}, kNotFinal, "talven: none.roc: cannot open the input file (no such file)"},
+      {{"x.csv", "keep.roc"}, kNotFinal, "talven: x.csv:3: column \"score\": \"x\" is not a number"},
+      {{"skip.roc", "keep.csv", "--strict"}, kNotFinal,
+       "talven: skip.roc: --strict: 1 warning fails the conversion; keep.csv is not written"},
+      {{"s.csv", "keep.csv", "--frobnicate"}, kUsageError, "talven convert: unknown option '--frobnicate'"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    write_file(work.path() / "keep.roc", "kept");
+    write_file(work.path() / "keep.csv", "kept");
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, r.status);
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(read_file(work.path() / "keep.roc"), "kept");
+    EXPECT_EQ(read_file(work.path() / "keep.csv"), "kept");
+    EXPECT_FALSE(fs::exists(work.path() / "out.xlsx"));
+  }
+  EXPECT_EQ(read_file(work.path() / "s.csv"), read_file(kExamples / "scores.csv"));
+  // Without --strict the skipped case line is named, and the rest converted.
+  const std::string said = ok({"convert", "skip.roc", "skip.csv"});
+  EXPECT_NE(said.find("talven: skip.roc:6: warning: --- not enough data entered ---"), std::string::npos) << said;
+  EXPECT_EQ(read_file(work.path() / "skip.csv"), "truth,A,B\n0,1,2\n0,4,5\n1,6,7\n1,8,9\n");
+}
+
+// A description longer than an input file keeps is cut at a character
+// boundary, with a notice; the JSON of the table's analysis keeps the whole
+// column name (the report, like an input file, shows 12 characters).
+TEST(ConvertOnTheCommandLine, LongDescriptionsAreCutWithANoticeAndKeptWholeInTheJson) {
+  WorkFolder work("convert_names");
+  std::string csv = "truth,Détection précoce,b\n";
+  for (int k = 0; k < 30; ++k)
+    csv += std::to_string(k % 2) + "," + std::to_string((k * 37) % 11 + 3 * (k % 2)) + "," +
+           std::to_string((k * 17) % 7 + 2 * (k % 2)) + "\n";
+  write_file(work.path() / "names.csv", csv);
+  const std::string said = ok({"convert", "names.csv", "names.roc"});
+  EXPECT_NE(said.find("talven: names.csv: notice: \"Détection précoce\" is written as the description "
+                      "\"Détection p\""),
+            std::string::npos)
+      << said;
+  EXPECT_NE(read_file(work.path() / "names.roc").find("\"Détection p\"\t\"b\""), std::string::npos);
+  // Cut at 12 bytes would split the é of "Détection é...": cut before it.
+  write_file(work.path() / "accent.csv", "truth,Détection éa\n0,1\n0,2\n1,3\n1,4\n");
+  ok({"convert", "accent.csv", "accent.roc"});
+  EXPECT_NE(read_file(work.path() / "accent.roc").find("\"Détection\"\t"), std::string::npos);
+
+  const json j = analyses_of({"names.csv"});
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0]["descriptions"], json::array({"Détection précoce", "b"}));
+  const json r = analyses_of({"names.roc"});
+  EXPECT_EQ(r[0]["descriptions"], json::array({"Détection p", "b"}));
+}
+
+// The JSON of an input file tells what it gave, as a table's does: the
+// form, each data set's description, the case lines read (of counts: the
+// cases), and the case lines skipped with their line and why.
+TEST(ConvertOnTheCommandLine, TheJsonOfAnInputFileTellsWhatItGave) {
+  WorkFolder work("roc_source");
+  write_file(work.path() / "skip.roc", "Title\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n3\n4 5\n1.5 2.5\n*\n6 7\n8 9\n7 x\n*\n");
+  int status = -1;
+  const json j = results_of({"skip.roc"}, status);
+  EXPECT_EQ(j["source"]["form"], "roc");
+  EXPECT_EQ(j["source"]["columns"], json::array({json::array({"A"}), json::array({"B"})}));
+  EXPECT_EQ(j["source"]["rows_read"], 7);
+  const json& refused = j["source"]["rows_refused"];
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0]["line"], 6);
+  EXPECT_NE(refused[0]["reason"].get<std::string>().find("not enough data entered"), std::string::npos);
+  EXPECT_EQ(refused[1]["line"], 12);
+  EXPECT_NE(refused[1]["reason"].get<std::string>().find("invalid form of input data"), std::string::npos);
+
+  write_file(work.path() / "counts.roc", read_file(kExamples / "rating_one_test.roc"));
+  const json c = results_of({"counts.roc"}, status);
+  EXPECT_EQ(c["source"], json::parse(R"({"form": "roc", "columns": [["Chest film"]], "rows_read": 105,
+      "rows_refused": []})"));
+}
+
+// A table's report holds every analysis of the command, whether it goes to
+// standard output or is written into its file as it is made, as an input
+// file's does.
+TEST(ConvertOnTheCommandLine, ATablesReportHoldsEveryAnalysis) {
+  WorkFolder work("tables_report");
+  write_file(work.path() / "scores.csv", read_file(kExamples / "scores.csv"));
+  ok({"convert", "scores.csv", "scores.roc"});
+  const Outcome shown = talven({"analyze", "scores.csv", "--each", "--all", "--report", "-"});
+  ASSERT_EQ(shown.status, kAllFinal) << shown.err;
+  ok({"analyze", "scores.csv", "--each", "--all", "--report", "report.txt"});
+  EXPECT_EQ(read_file(work.path() / "report.txt"), shown.out);
+  const Outcome file = talven({"analyze", "scores.roc", "--each", "--all"});
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(shown.out, "Area (Az)"), count(file.out, "Area (Az)"));
+  EXPECT_EQ(count(shown.out, "Area (Az)"), 4u);
+  EXPECT_EQ(count(shown.out, "Statistical Test"), 1u);
 }
 
 }  // namespace
