@@ -48,7 +48,7 @@ tables::TableStudy read_input_file(const std::string& path) {
 }  // namespace
 
 ConvertCommand::ConvertCommand(CLI::App& app) {
-  sub_ = app.add_subcommand("convert", "Write a table as an input file, or an input file as a table");
+  sub_ = app.add_subcommand("convert", "Convert a table into an input file, or back");
   sub_->group("Commands");
   sub_->allow_extras();  // unknown names are answered with the nearest known one
   sub_->add_option("IN", in_,

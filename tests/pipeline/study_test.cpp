@@ -116,7 +116,9 @@ FileStudy study_of(const std::string& text) {
     // Old form: two continuous conditions, each a title and a type line.
     for (int k = 0; k < 2; ++k) {
       StudyCondition c;
-      c.description = trim(lines.at(2 * k));
+      // An old-form file's description is the first 12 characters of its
+      // condition's title.
+      c.description = trim(trim(lines.at(2 * k)).substr(0, 12));
       c.type = DataType::Continuous;
       c.direction = trim(lines.at(2 * k + 1)) == "S" ? Direction::Low : Direction::High;
       s.conditions.push_back(c);
@@ -167,6 +169,7 @@ FileStudy study_of(const std::string& text) {
 json comparable(json j) {
   j.erase("input");
   j.erase("notices");
+  j.erase("source");  // what a file was read as: the in-memory route reads none
   for (auto& an : j["analyses"]) an.erase("notices");
   return j;
 }
