@@ -40,8 +40,17 @@ tables::TableStudy read_input_file(const std::string& path) {
     s.error = path + ": " + why;
     return s;
   }
+  // A file without its title line (or its title and marker lines) is named
+  // as such, as analyze names it, rather than by what the readers make of
+  // the lines after.
+  const std::string head = input_head(*st);
   tables::TableStudy s = tables::read_input_file_study(*st, path);
   close_input_file(*st);
+  if (const auto fault = opening_fault(head)) {
+    tables::TableStudy f;
+    f.error = path + ":" + std::to_string(fault->line) + ": " + fault->text;
+    return f;
+  }
   return s;
 }
 

@@ -613,6 +613,7 @@ TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
   write_file(work.path() / "bad.roc", "Title\nVEN\n\"A\"\nXLL\n1\n*\n2\n*\n");
   write_file(work.path() / "skip.roc", "Title\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n3\n4 5\n*\n6 7\n8 9\n*\n");
   write_file(work.path() / "x.csv", "truth,score\n0,1\n1,x\n");
+  write_file(work.path() / "untitled.roc", "VEN\n\"A\"\nCLL\n1\n*\n2\n*\n");
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -627,6 +628,7 @@ TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
       {{"s.csv", "keep.roc", "--case", "id"}, kUsageError, "--case names a column of a long table: add --long"},
       {{"bad.roc", "keep.csv"}, kNotFinal, "talven: bad.roc:4: the preference word \"XLL\" of data set 1 cannot be used"},
       {{"none.roc", "keep.csv"}, kNotFinal, "talven: none.roc: cannot open the input file (no such file)"},
+      {{"untitled.roc", "keep.csv"}, kNotFinal, "talven: untitled.roc:1: the file has no title line"},
       {{"x.csv", "keep.roc"}, kNotFinal, "talven: x.csv:3: column \"score\": \"x\" is not a number"},
       {{"skip.roc", "keep.csv", "--strict"}, kNotFinal,
        "talven: skip.roc: --strict: 1 warning fails the conversion; keep.csv is not written"},
