@@ -161,9 +161,27 @@ class Reader {
       take_counts(s);
     } else {
       pipeline::read_case_lists(st_, rc_);
+      refuse_commas();
       stop_on_errors();
       take_case_lists(s);
     }
+  }
+
+  // Case lines whose values hold commas stop the reading: the file is
+  // written in another form (commas between the values, or decimal commas),
+  // and its lines without a comma would be converted while the others are
+  // skipped.
+  void refuse_commas() const {
+    const InputMarks& marks = st_.input_marks;
+    if (marks.comma_lines == 0) return;
+    std::string shown = marks.first_comma_text;
+    if (shown.size() > 60) shown = shown.substr(0, textio::utf8_cut(shown, 60)) + "...";
+    std::string text = "the case line \"" + shown + "\" writes its values with commas";
+    if (marks.comma_lines > 1) text += " (as " + std::to_string(marks.comma_lines) + " case lines do)";
+    text += ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); "
+            "correct the lines, or write the data as a table (one row per case, with a truth column), which "
+            "needs no conversion";
+    throw Stop{text, marks.first_comma_line};
   }
 
   // The type and direction of data set i: from its preference word (an

@@ -205,6 +205,8 @@ TEST_F(InputFileStudy, FilesTheReadersCannotUseAreNamedWithTheirLine) {
       {"no descriptions", "T\nVEN\nA B\nCLL CLL\n", "t.roc:3: "},
       {"counts that do not add up", "T\nVEN\n\"A\"\nDNM3\n10\n1 2 3\n5\n1 1 3\n",
        "t.roc:6: the 3 counts on line 6 add up to 6, but line 5 gives the total 10"},
+      {"values written with commas", "T\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n0,5 3\n1,5 4\n*\n2 3\n*\n",
+       "t.roc:6: the case line \"0,5 3\" writes its values with commas (as 2 case lines do)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
