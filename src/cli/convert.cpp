@@ -79,8 +79,7 @@ ConvertCommand::ConvertCommand(CLI::App& app) {
       "The forms: README.md, section \"Input files\"; of tables, section \"Tables\".\n\n"
       "Examples:\n"
       "  talven convert examples/scores.csv scores.roc\n"
-      "  talven convert examples/paired_ratings.roc ratings.csv\n"
-      "  talven convert examples/reader_study_long.csv readers.csv --long");
+      "  talven convert examples/paired_ratings.roc ratings.csv");
 }
 
 int ConvertCommand::run(std::ostream& out, std::ostream& err) const {

@@ -90,8 +90,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       "The form of an input file: README.md, section \"Input files\".\n\n"
       "Examples:\n"
       "  talven analyze examples/paired_ratings.roc --test bivariate --plot roc.svg\n"
-      "  talven analyze examples/three_tests.roc --all --each --quiet --json -\n"
-      "  talven convert examples/scores.csv scores.roc";
+      "  talven analyze examples/three_tests.roc --all --each --quiet --json -";
   app.footer("Run 'talven COMMAND --help' for the options of a command.\n\n" + examples);
 
   Options o;

@@ -86,8 +86,9 @@ TEST(Conventions, EveryHelpFits80ColumnsAndEndsWithTwoExamples) {
     SCOPED_TRACE(what);
     const auto lines = lines_of(text);
     for (const std::string& l : lines) EXPECT_LE(columns(l), 80u) << l;
-    // The last two lines are examples of the command line.
+    // It ends with two examples of the command line, no more.
     ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "Examples:");
     for (size_t i = lines.size() - 2; i < lines.size(); ++i)
       EXPECT_EQ(lines[i].rfind("  talven ", 0), 0u) << lines[i];
     // The pointer to the README's section on input files, which exists.
@@ -167,11 +168,15 @@ TEST(Conventions, DashIsStandardOutputForEachOutput) {
       EXPECT_NE(o.out.find("Bivariate Chi-Square"), std::string::npos);
     }
   }
-  // The report written to a file ends its lines with LF too.
-  ASSERT_EQ(talven({"analyze", "p.roc", "--report", "r.txt"}).status, kAllFinal);
-  const std::string report = read_file(work.path() / "r.txt");
-  EXPECT_NE(report.find("\n"), std::string::npos);
-  EXPECT_EQ(report.find('\r'), std::string::npos);
+  // Written to files, the report, the JSON and the plot end their lines
+  // with LF too (the dialogue writes its report with CR LF).
+  ASSERT_EQ(talven({"analyze", "p.roc", "--report", "r.txt", "--json", "r.json", "--plot", "r.svg"}).status,
+            kAllFinal);
+  for (const char* file : {"r.txt", "r.json", "r.svg"}) {
+    const std::string text = read_file(work.path() / file);
+    EXPECT_NE(text.find("\n"), std::string::npos) << file;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << file;
+  }
 
   // Two outputs on standard output are refused, as are several plots.
   struct Refused {
