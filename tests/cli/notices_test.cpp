@@ -396,6 +396,11 @@ TEST(Notices, AnAreaBelowChanceAsksToCheckTheDirection) {
   EXPECT_NE(wrong.err.find("wrong.roc: data set 1: notice: the fitted area Az of data set 1 (\"Reader\") is 0."),
             std::string::npos)
       << wrong.err;
+  // The report is the dialogue's: it carries no such note.
+  const Outcome report = talven({"analyze", "wrong.roc"});
+  EXPECT_NE(report.out.find("Final Estimates of the Binormal ROC Parameters"), std::string::npos);
+  EXPECT_EQ(report.out.find("direction letter"), std::string::npos);
+  EXPECT_NE(report.err.find("check the direction letter"), std::string::npos) << report.err;
   const Outcome right = talven({"analyze", "right.roc", "--quiet"});
   EXPECT_EQ(right.status, kAllFinal);
   EXPECT_EQ(right.err, "");
