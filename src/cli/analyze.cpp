@@ -1,12 +1,12 @@
 // `talven analyze FILE`: the analyses of an input file without the dialogue.
 //
-// The run goes through the same stages and routines as a dialogue that reads
-// the same file: the title and marker, the descriptions, the preference line,
-// the case lists or matrices, categorisation, the echo, the test, pairing and
-// areas, and the analysis run itself -- with the choices that the dialogue
-// asks for (the data sets, the test, its FPF, the report's detail) taken
-// from the options.  The report written to unit 3 is therefore what the
-// dialogue writes to its output file, and the numbers are the same.
+// The run is the dialogue's own (pipeline::analyse_input: the title and
+// marker, the descriptions, the preference line, the case lists or matrices,
+// categorisation, the echo, the test, pairing and areas, and the analysis run
+// itself), with the choices that the dialogue asks for (the data sets, the
+// test, its FPF) answered from the options and the file's test line, and the
+// report's detail set from them.  The report written to unit 3 is therefore
+// what the dialogue writes to its output file, and the numbers are the same.
 //
 // Chosen: only the first input of a file is analysed (a file may hold more,
 // one after the other); the rest is named in a notice.  The screen of the
@@ -29,6 +29,7 @@
 #include "input/input.hpp"
 #include "pipeline/measures_record.hpp"
 #include "pipeline/collect.hpp"
+#include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
@@ -67,6 +68,10 @@ int test_code(char c) {
   return 0;
 }
 
+// The answer to the questions of typed data, which an input file never asks.
+constexpr const char* kTypedData =
+    "data are typed in the dialogue only (start talven without arguments); the command line reads a file";
+
 // Why an analysis of the run cannot go on.
 struct Stop {
   int status;           // kNotFinal (the input) or kUsageError
@@ -74,7 +79,10 @@ struct Stop {
   long line = 0;        // the input-file line it concerns, 0 for none
 };
 
-class Run {
+// The run of the input as the options choose it: the answers to the run's
+// questions come from the options and the file's test line, and after each
+// stage of reading the readers' first error ends the run.
+class Run : public pipeline::RunQuestions {
  public:
   // `streamed`: the report file written as the report is made, when open.
   Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock, StreamedFile* streamed)
@@ -104,8 +112,7 @@ class Run {
     std::optional<Stop> stop;
     try {
       open_files();
-      read_input();
-      analyse();
+      read_and_analyse();
     } catch (const Stop& s) {
       stop = s;
     } catch (const EndOfInput&) {
@@ -183,7 +190,7 @@ class Run {
   void keep_file_notices_quiet() { print_file_notices_ = false; }
 
   // The number of data sets the input holds (0 when it could not be read).
-  int datasets_in_file() const { return rc_.ttests; }
+  int datasets_in_file() const { return run_.counts.ttests; }
 
   // Another run's analyses and report after this run's.
   void absorb(const Run& other) {
@@ -352,19 +359,100 @@ class Run {
     }
   }
 
-  void read_input() {
+  // The run of the file's first input, then what the file holds beyond it
+  // and the end of the report.
+  void read_and_analyse() {
     State& st = *st_;
-    auto& prefs = st.prf.prefs;
+    head_ = input_head(st);
+    switch (pipeline::analyse_input(st, *this, run_)) {
+      case pipeline::InputEnd::Analysed:
+        break;
+      case pipeline::InputEnd::NoInput:
+        input_error("the file holds no input (it ends before its title and marker lines)");
+      case pipeline::InputEnd::NoDataSets:
+        input_error("the file names no data sets");
+      case pipeline::InputEnd::EndedBeforeData:
+        input_error("the file ends before its data");
+      case pipeline::InputEnd::EndedBeforePreferences:
+        input_error("the file ends before its preference line");
+      case pipeline::InputEnd::FirstTotalMissing:
+      case pipeline::InputEnd::FirstTotalNotNumber:
+      case pipeline::InputEnd::DataUnusable:
+        input_error("the matrix data cannot be read");
+    }
+    note_further_input();
+    // The end of the input file, as the dialogue marks it in its output file.
+    pipeline::MYDATEANDTIME(st);
+    if (st.io.nout == kOutputUnit && !keyboard_took_over_)
+      textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
+  }
 
-    st.key.fill(0);
-    const std::string head = input_head(st);
-    int iend = 0;
-    input::readhl(st, st.des.ident, iend, nullptr);
-    if (iend == 1) input_error("the file holds no input (it ends before its title and marker lines)");
+  // --- The answers to the run's questions ---------------------------------
+
+  // An old-form file is read as it is: no new input file.
+  bool convert_old_file(State&, bool) override { return true; }
+
+  // The data sets to analyse: among those the file describes, as the
+  // options say; for an old-form rating file, whose conditions are known
+  // only once read, the data sets of --datasets (else 1 and 2) when it holds
+  // them, else the first (--datasets beyond them is named after the data
+  // are read).
+  void choose_datasets(State& st) override {
+    if (!(st.inp.nfmt == 1 && st.prf.prefs(6) == 'M')) {
+      select(st.tstor.itests);
+      return;
+    }
+    auto& tindx = st.tstor.tindx;
+    tindx(1) = o_.datasets ? o_.datasets->first : 1;
+    tindx(2) = o_.datasets ? o_.datasets->second : 2;
+    if (tindx(1) > st.tstor.itests || tindx(2) > st.tstor.itests) {
+      tindx(1) = 1;
+      tindx(2) = 1;
+    }
+  }
+
+  // No new input file is written: never asked.
+  char new_file_form(State&) override { return 'M'; }
+
+  // Data are typed in the dialogue only: an input file never asks these.
+  void typed_datasets(State&) override { throw Stop{kNotFinal, kTypedData}; }
+  void typed_preferences(State&) override { throw Stop{kNotFinal, kTypedData}; }
+
+  pipeline::FitChoice fit_choice() const override {
+    pipeline::FitChoice fit;
+    fit.measures = true;
+    if (o_.pauc) fit.band = pipeline::Band{o_.pauc->first, o_.pauc->second};
+    return fit;
+  }
+
+  void analysed(State&, results::Analysis an) override {
+    results_.analyses.push_back(std::move(an));
+    note_area_below_chance(results_.analyses.back());
+  }
+
+  // After each stage of reading: the readers' first error ends the run; a
+  // file without its title line is named as such; what the file gave is
+  // recorded once its data are read.
+  void stage_read(State& st, pipeline::Stage stage, const pipeline::InputRun& run) override {
+    switch (stage) {
+      case pipeline::Stage::Title:
+        title_read(st);
+        break;
+      case pipeline::Stage::Descriptions:
+      case pipeline::Stage::Preferences:
+        stop_on_errors();
+        break;
+      case pipeline::Stage::Data:
+        data_read(st, run);
+        break;
+    }
+  }
+
+  void title_read(State& st) {
     // A file without its title line (or without its title and marker
     // lines) is named as such, instead of by what the readers then make of
     // its marker or descriptions.
-    if (const auto fault = opening_fault(head)) {
+    if (const auto fault = opening_fault(head_)) {
       auto& said = st.notices.list;
       said.erase(std::remove_if(said.begin(), said.end(),
                                 [](const StageNotice& n) { return n.severity == Severity::Error; }),
@@ -375,69 +463,28 @@ class Run {
     results_.title = st.des.ident.trimmed();
     if (results_.title.size() > 60) results_.title.resize(60);
     while (!results_.title.empty() && results_.title.back() == ' ') results_.title.pop_back();
+  }
 
-    // A new run, as the dialogue starts one.
-    pipeline::start_run(st, rc_);
-
-    int length = 0;
-    if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc_.mn, st.actn, length);
-    input::getdesc(st, st.des.ident, st.tstor.itests, length);
-    if (st.tstor.itests == 0) input_error("the file names no data sets");
-    if (st.tstor.itests == 2 && st.inp.nfmt == 1) {
-      int ierror = 0;
-      input::det_fmt(st, ierror);
-      if (ierror == -1) input_error("the file ends before its data");
-    }
-    stop_on_errors();
-
-    bool matrix = prefs(6) == 'M';
-    if (!matrix) {
-      // The data-set listing: the centred descriptions open the report.
-      input::list_descriptions(st);
-      textio::write_free(st, kScreen, {});
-      if (st.io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
-      select(st.tstor.itests);
-      if (st.inp.nfmt == 0 && input::read_preferences(st) != 0)
-        input_error("the file ends before its preference line");
+  void data_read(State& st, const pipeline::InputRun& run) {
+    if (run.matrix) {
       stop_on_errors();
-      if (prefs(6) == 'M') {
-        if (pipeline::read_first_total(st) != 0) input_error("the matrix data cannot be read");
-        matrix = true;
+      if (st.inp.nfmt == 1) {
+        // An old-form rating file: the data sets asked for that it does not hold.
+        const int n = run.counts.ttests;
+        if (o_.datasets && (o_.datasets->first > n || o_.datasets->second > n))
+          usage("--datasets: " + o_.file + " holds " + std::to_string(n) + " data set" + (n == 1 ? "" : "s"));
+        if (o_.all && n < 2) usage("--all needs two or more data sets; " + o_.file + " holds 1");
       }
     } else {
-      // An old-form rating file: its conditions are known only once read.
-      if (o_.datasets) {
-        st.tstor.tindx(1) = o_.datasets->first;
-        st.tstor.tindx(2) = o_.datasets->second;
-      } else {
-        st.tstor.tindx(1) = 1;
-        st.tstor.tindx(2) = 2;
-      }
-    }
-
-    if (matrix) {
-      const bool old_form = st.inp.nfmt == 1 && prefs(6) == 'M';
-      if (!pipeline::read_matrix_data(st, rc_, nullptr)) input_error("the matrix data cannot be read");
-      stop_on_errors();
-      if (old_form) {
-        if (o_.datasets && (o_.datasets->first > rc_.ttests || o_.datasets->second > rc_.ttests))
-          usage("--datasets: " + o_.file + " holds " + std::to_string(rc_.ttests) + " data set" +
-                (rc_.ttests == 1 ? "" : "s"));
-        if (o_.all && rc_.ttests < 2) usage("--all needs two or more data sets; " + o_.file + " holds 1");
-      }
-    } else {
-      pipeline::read_case_lists(st, rc_);
       refuse_commas();
       stop_on_errors();
     }
     // What the file gave (read before its notices are taken: the skipped
     // case lines are the rows it refused).
-    results_.source = tables::source_record(tables::input_file_source(st, rc_.ttests, matrix));
+    results_.source = tables::source_record(tables::input_file_source(st, run.counts.ttests, run.matrix));
     // What the readers said concerns the file; the notes of the
     // categorisation (next) belong to the first analysis.
     take_file_notices();
-    if (!matrix) pipeline::categorize_pair(st);
-
     if (st.tstor.itests == 1 && (o_.test || o_.fpf))
       usage(std::string(o_.test ? "--test" : "--fpf") + " compares two data sets; the analysis has one");
   }
@@ -464,8 +511,7 @@ class Run {
   // The test of the pair: the option, else the file's test line, else the
   // area test.  The line after the data is the test line when its first word
   // begins with b, a or t (as the dialogue reads it).
-  void choose_test() {
-    State& st = *st_;
+  void choose_test(State& st) override {
     int from_file = 0;
     if (st.sys.in2.is_open() && textio::read_line(st, kInputUnit)) {
       int notget = 0, length = 0;
@@ -507,27 +553,6 @@ class Run {
     return notget != 0;
   }
 
-  void analyse() {
-    State& st = *st_;
-    for (;;) {
-      pipeline::MYDATEANDTIME(st);
-      input::echo_input(st);
-      if (st.tstor.itests == 2 && st.blk1.tcode == 0) choose_test();
-      pipeline::pair_and_areas(st, rc_);
-      std::optional<pipeline::Band> band;
-      if (o_.pauc) band = pipeline::Band{o_.pauc->first, o_.pauc->second};
-      results_.analyses.push_back(pipeline::fit_and_measure(st, band));
-      note_area_below_chance(results_.analyses.back());
-      if (!pipeline::next_pair(st, rc_)) break;
-      pipeline::categorize_pair(st);
-    }
-    note_further_input();
-    // The end of the input file, as the dialogue marks it in its output file.
-    pipeline::MYDATEANDTIME(st);
-    if (st.io.nout == kOutputUnit && !keyboard_took_over_)
-      textio::write(st, kOutputUnit, "(60X,'Date - ',A,/,61X,'Time - ',A)", {st.the_date, st.the_time});
-  }
-
   // A file that holds more than its first input (or lines the run did not
   // read) is named in a notice.
   void note_further_input() {
@@ -560,7 +585,8 @@ class Run {
   long dropped_notices_ = 0;         // notices said beyond those kept
   bool print_file_notices_ = true;   // false for a further run on the same file (--each)
   std::vector<std::string> area_notes_;  // fitted areas below 0.5, for standard error
-  pipeline::RunCounts rc_;
+  pipeline::InputRun run_;
+  std::string head_;  // the file's first bytes, for the faults of its opening lines
   results::Results results_;
   std::ostringstream report_;  // the report, unless it is streamed to its file
   StreamedFile* streamed_;

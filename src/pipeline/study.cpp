@@ -6,8 +6,8 @@
 // given (a case with no value for any condition is not kept), the missing
 // value marker, the preference groups, the direction signs and the decimals
 // written; category counts as the matrix reader stores them.  From there
-// the pair stages are the ones every driver runs: categorisation,
-// echo, test, pairing and areas, the fit, the next pair.  Nothing is asked:
+// the pairs loop is the one every driver runs (analyse_pairs: categorisation,
+// echo, test, pairing and areas, the fit, the next pair).  Nothing is asked:
 // the choices come from `Choices`; the screen is discarded and the report,
 // when asked for, is written into a text.
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "input/input.hpp"
+#include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
 #include "pipeline/study.hpp"
 #include "prep/prep.hpp"
@@ -272,27 +273,37 @@ void take_counts(State& st, const Study& study, const std::array<int, 2>& pair, 
   prep::clapse(st);
 }
 
-// The analyses of the prepared input, pair after pair.
-void analyse_pairs(State& st, const Choices& ch, RunCounts& rc, results::Results& res,
-                   const std::array<int, 2>* counts_pair) {
-  for (;;) {
-    MYDATEANDTIME(st);
-    input::echo_input(st);
-    if (st.tstor.itests == 2 && st.blk1.tcode == 0) {
-      st.blk1.tcode = ch.test.value_or(2);
-      if (st.blk1.tcode == 3) st.blk1.fp = *ch.fpf;
-    }
-    pair_and_areas(st, rc);
-    std::optional<Band> band;
-    if (ch.pauc) band = Band{(*ch.pauc)[0], (*ch.pauc)[1]};
-    results::Analysis an = ch.measures ? fit_and_measure(st, band) : fit_and_report(st);
-    // Counts are held as data sets 1 and 2: name the study's conditions.
-    if (counts_pair) an.datasets = {(*counts_pair)[0], (*counts_pair)[st.tstor.itests >= 2 ? 1 : 0]};
-    res.analyses.push_back(std::move(an));
-    if (!next_pair(st, rc)) break;
-    categorize_pair(st);
+// The pair questions of a study, answered from its choices; the records
+// kept in the study's results.
+class StudyPairs : public PairQuestions {
+ public:
+  // `counts_pair`: the study's conditions held as data sets 1 and 2 (counts).
+  StudyPairs(const Choices& ch, results::Results& res, const std::array<int, 2>* counts_pair)
+      : ch_(ch), res_(res), counts_pair_(counts_pair) {}
+
+  void choose_test(State& st) override {
+    st.blk1.tcode = ch_.test.value_or(2);
+    if (st.blk1.tcode == 3) st.blk1.fp = *ch_.fpf;
   }
-}
+
+  FitChoice fit_choice() const override {
+    FitChoice fit;
+    fit.measures = ch_.measures;
+    if (ch_.pauc) fit.band = Band{(*ch_.pauc)[0], (*ch_.pauc)[1]};
+    return fit;
+  }
+
+  void analysed(State& st, results::Analysis an) override {
+    // Counts are held as data sets 1 and 2: name the study's conditions.
+    if (counts_pair_) an.datasets = {(*counts_pair_)[0], (*counts_pair_)[st.tstor.itests >= 2 ? 1 : 0]};
+    res_.analyses.push_back(std::move(an));
+  }
+
+ private:
+  const Choices& ch_;
+  results::Results& res_;
+  const std::array<int, 2>* counts_pair_;
+};
 
 }  // namespace
 
@@ -367,14 +378,13 @@ results::Results analyze(const Study& study, const Choices& choices, std::ostrea
   st.blk1.kat(1) = category_digits(prefs(7), prefs(8));
 
   try {
+    StudyPairs questions(choices, res, counts ? &pair : nullptr);
     if (counts) {
       take_counts(st, study, pair, rc);
-      analyse_pairs(st, choices, rc, res, &pair);
     } else {
       take_case_lists(st, study, rc);
-      categorize_pair(st);
-      analyse_pairs(st, choices, rc, res, nullptr);
     }
+    analyse_pairs(st, rc, !counts, questions);
   } catch (const EndOfInput&) {
     // A stage that asks is a fault of the program, not of the study.
     results::Analysis failed;

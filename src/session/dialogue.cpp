@@ -52,6 +52,18 @@ void set_category_digits(Vec<char, 5>& group, int n) {
 // File set-up
 // ---------------------------------------------------------------------------
 
+void banner(State& st, bool named) {
+  constexpr const char* kBanner =
+      "(/,/,19X,A,/,/,13X,'Maximum Likelihood ',/,13X,'Estimation of a Binormal ROC Curve',"
+      "/,13X,'From Discrete-Category or Continuously-Distributed',"
+      "/,13X,'Test Results to compare Conditions',/,13X,'in the presence of case variation')";
+  constexpr const char* kName = "TALVEN (WINDOWS version 1.0.1 BETA 2):";
+  textio::Values values;
+  if (named) values.push_back(Str<60>(kName));
+  textio::write(st, kScreen, kBanner, values);
+  say(st, {});
+}
+
 bool OpenFileDialog(State& st, Str<260>& pathname, Str<260>& filename, std::string& why) {
   // Types offered: ROC Files (*.roc), All Files (*.*), Text Files (*.txt),
   // Input Files (*.inp); the second selected; default extension roc.

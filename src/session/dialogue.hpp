@@ -17,6 +17,10 @@ namespace talven::session {
 
 // --- File set-up ------------------------------------------------------------
 
+// The program's banner and a blank line on the screen: with the program's
+// name at the start of a session, without it before typed data.
+void banner(State& st, bool named);
+
 // The file set-up dialogue: input file (unit 2) or typed data with or without
 // a new input file (unit 12), output file (unit 3) in full or concise detail
 // or none, and the screen detail.  Sets nin, nout, nnew, infname and

@@ -1,6 +1,8 @@
-// The dialogue's answers to the questions of the readers (converting an
-// old-form file, the data sets of an old-form matrix file, the form of a new
-// input file), and the readers of the title and the matrices with them.
+// The dialogue's answers to the questions of the run of an input (the
+// number of data sets typed and their preferences, the data sets to
+// analyse, converting an old-form file, the form of a new input file, the
+// test), each asked at the keyboard with the dialogue's own routines, and
+// the readers of the title and the matrices with them.
 #include "session/keyboard_entry.hpp"
 
 #include <string>
@@ -29,7 +31,7 @@ bool ask_new_file(State& st) {
   return answer.find_first_not_of(' ', 1) == std::string::npos;
 }
 
-class DialogueQuestions : public input::ReaderQuestions {
+class DialogueQuestions : public pipeline::RunQuestions {
  public:
   bool convert_old_file(State& st, bool continuous) override {
     if (continuous) {
@@ -43,6 +45,12 @@ class DialogueQuestions : public input::ReaderQuestions {
     return true;
   }
   void choose_datasets(State& st) override { gettests(st); }
+  void typed_datasets(State& st) override {
+    banner(st, false);
+    ndata_sets(st);
+  }
+  void typed_preferences(State& st) override { kbd_prfs(st); }
+  void choose_test(State& st) override { readt(st); }
   char new_file_form(State& st) override {
     char form = 'M';
     for (;;) {
@@ -55,7 +63,7 @@ class DialogueQuestions : public input::ReaderQuestions {
 
 }  // namespace
 
-input::ReaderQuestions& dialogue_questions() {
+pipeline::RunQuestions& dialogue_questions() {
   static DialogueQuestions questions;
   return questions;
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "input/input.hpp"
+#include "pipeline/run.hpp"
 #include "state/state.hpp"
 
 namespace talven::session {
 
-// The dialogue's answers to the questions of the readers, asked at the
-// keyboard.
-input::ReaderQuestions& dialogue_questions();
+// The dialogue's answers to the questions of the run of an input, asked at
+// the keyboard.
+pipeline::RunQuestions& dialogue_questions();
 
 // input::readhl and input::readcmd with the dialogue's questions.
 void readhl(State& st, Str<80>& ititle, int& iend);

@@ -1,12 +1,11 @@
 // The session driver: the program's entry and its outer loops.
 //
 // A session chooses its files; then the inputs follow one after the other,
-// each reading a title, the data sets' descriptions, preferences and data,
-// then, pair by pair, echoing the input, choosing the test and handing over
-// to the estimation run driver.  With an input file the inputs go on until
-// the file ends; typed data make one input.  With "all pairs" the
-// categorisation, echo and analysis are repeated for the pairs (1,2), (1,3),
-// ..., (n-1,n).  Then the files are chosen again.
+// each run by the pipeline (pipeline::analyse_input: the title, the data
+// sets' descriptions, preferences and data, then pair by pair the echo, the
+// test and the fit with its report), which puts its questions to the
+// dialogue's routines.  With an input file the inputs go on until the file
+// ends; typed data make one input.  Then the files are chosen again.
 //
 // The program ends when the user quits at the first question, when an input
 // holds no usable descriptions, or when a matrix-form file's first total is
@@ -21,8 +20,8 @@
 
 #include "input/input.hpp"
 #include "input/input_kind.hpp"
+#include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
-#include "prep/prep.hpp"
 #include "session/dialogue.hpp"
 #include "session/keyboard_entry.hpp"
 #include "textio/answers.hpp"
@@ -34,13 +33,6 @@ namespace talven::session {
 using textio::Values;
 
 namespace {
-
-
-constexpr const char* kBanner =
-    "(/,/,19X,A,/,/,13X,'Maximum Likelihood ',/,13X,'Estimation of a Binormal ROC Curve',"
-    "/,13X,'From Discrete-Category or Continuously-Distributed',"
-    "/,13X,'Test Results to compare Conditions',/,13X,'in the presence of case variation')";
-constexpr const char* kBannerText = "TALVEN (WINDOWS version 1.0.1 BETA 2):";
 
 // Exit status of a program stopped by an input it cannot use.
 constexpr int kBadInputStatus = 1;
@@ -54,13 +46,6 @@ constexpr int kWriteFailedStatus = 1;
 // written in full is reported.
 void close_files(State& st) {
   for (int unit : {kInputUnit, kOutputUnit, kNewUnit}) textio::close_unit(st, unit);
-}
-
-// The number row of the data-set listing: 1 ... n.
-Values numbers(int n) {
-  Values v;
-  for (int i = 1; i <= n; ++i) v.push_back(i);
-  return v;
 }
 
 // How the analysis of one input ended.
@@ -84,8 +69,7 @@ bool set_up_files(State& st) {
   prefs(7) = '2';
   prefs(8) = '0';
   prefs(6) = 'L';
-  textio::write(st, kScreen, kBanner, {Str<60>(kBannerText)});
-  say(st, {});
+  banner(st, true);
   int iend = 0;
   iofile(st, iend);
   st.blk1.tcode = 0;
@@ -112,117 +96,27 @@ void end_of_input_file(State& st) {
   close_files(st);
 }
 
-// The pairs of the input, one after the other (one unless all pairs are
-// analysed): the case lists are categorised for each pair (matrices come
-// categorised), then the echo, the test, the pairing and areas, and the
-// analysis run with its report.
-void analyse_pairs(State& st, pipeline::RunCounts& rc, bool categorise) {
-  for (;;) {
-    if (categorise) pipeline::categorize_pair(st);
-    pipeline::MYDATEANDTIME(st);
-    input::echo_input(st);
-
-    if (st.tstor.itests == 2 && st.blk1.tcode == 0) readt(st);
-
-    pipeline::pair_and_areas(st, rc);
-
-    pipeline::fit_and_report(st);
-
-    if (!pipeline::next_pair(st, rc)) return;
-    categorise = true;
-  }
-}
-
-// One input: its title, descriptions, preferences and data, then its pairs.
+// One input, run through the pipeline with the dialogue's answers.
 InputEnd analyse_input(State& st) {
-  auto& io = st.io;
-  auto& prefs = st.prf.prefs;
-  auto& tstor = st.tstor;
-  pipeline::RunCounts rc;
-  int length = 0;
-
-  st.key.fill(0);
-  int iend = 0;
-  input::readhl(st, st.des.ident, iend, &dialogue_questions());
-  if (iend == 1) {
-    end_of_input_file(st);
-    return InputEnd::StartOver;
-  }
-
-  pipeline::start_run(st, rc);
-
-  if (io.nin == kKeyboard) {
-    textio::write(st, kScreen, kBanner, {});
-    say(st, {});
-    ndata_sets(st);
-  } else {
-    say(st, {"--- program is reading input data; please wait ---"});
-    say(st, {});
-    say(st, {});
-    if (st.inp.nfmt == 1) input::rd_old_fmt(st, rc.mn, st.actn, length);
-  }
-
-  input::getdesc(st, st.des.ident, tstor.itests, length);
-  if (tstor.itests == 0) return InputEnd::Stop;
-
-  if (tstor.itests == 2 && st.inp.nfmt == 1) {
-    int ierror = 0;
-    input::det_fmt(st, ierror);
-    if (ierror == -1) {
-      say(st, {"ERROR: End of file encountered while ", "reading input"});
+  pipeline::InputRun run;
+  switch (pipeline::analyse_input(st, dialogue_questions(), run)) {
+    case pipeline::InputEnd::Analysed:
+      // Typed data make one input (so does a file whose test the keyboard
+      // had to give).
+      return st.io.nin == kKeyboard ? InputEnd::StartOver : InputEnd::Next;
+    case pipeline::InputEnd::NoInput:
+      end_of_input_file(st);
       return InputEnd::StartOver;
-    }
+    case pipeline::InputEnd::NoDataSets:
+    case pipeline::InputEnd::FirstTotalNotNumber:
+      return InputEnd::Stop;
+    case pipeline::InputEnd::EndedBeforeData:
+    case pipeline::InputEnd::EndedBeforePreferences:
+    case pipeline::InputEnd::FirstTotalMissing:
+    case pipeline::InputEnd::DataUnusable:
+      return InputEnd::StartOver;
   }
-
-  if (io.nnew == kNewUnit) {
-    input::new_desc_line(st, tstor.itests);
-    if (prefs(6) != 'M' && io.nin != kKeyboard) {
-      int n = tstor.itests < 2 ? tstor.itests : 2;
-      for (int k = 0; k < n; ++k) {
-        std::string group{prefs(5 * k + 4), prefs(5 * k + 5), prefs(5 * k + 6)};
-        input::new_pref_word(st, group);
-      }
-    }
-  }
-
-  if (io.nin == kKeyboard) kbd_prfs(st);
-
-  bool matrix = prefs(6) == 'M';
-  if (matrix) {
-    // Typed matrices: end the line of descriptions left open in the output
-    // file.
-    if (io.nin == kKeyboard && io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
-  } else {
-    // Case lists (or a matrix-form file, known from its preference line).
-    if (io.nin != kKeyboard) {
-      textio::write(st, kScreen, "(/,9X,' This file contains ',I2,' datasets',/)", {tstor.itests});
-      textio::write(st, kScreen, "(5(6X,I2,6X))", numbers(tstor.itests));
-      input::list_descriptions(st);
-    }
-    say(st, {});
-    if (io.nout == kOutputUnit) textio::write_free(st, kOutputUnit, {});
-
-    if (io.nin != kKeyboard) {
-      gettests(st);
-      if (st.inp.nfmt == 0 && gprfs(st) != 0) return InputEnd::StartOver;
-      if (prefs(6) == 'M') {
-        const int status = pipeline::read_first_total(st);
-        if (status == 1) return InputEnd::StartOver;
-        if (status == 2) return InputEnd::Stop;
-        matrix = true;
-      }
-    }
-  }
-
-  if (matrix) {
-    if (!pipeline::read_matrix_data(st, rc, &dialogue_questions())) return InputEnd::StartOver;
-  } else {
-    pipeline::read_case_lists(st, rc);
-  }
-
-  analyse_pairs(st, rc, !matrix);
-  // Typed data make one input.
-  return io.nin == kKeyboard ? InputEnd::StartOver : InputEnd::Next;
+  return InputEnd::StartOver;
 }
 
 }  // namespace

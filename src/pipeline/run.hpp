@@ -1,0 +1,111 @@
+// The run of one input, once for every driver: the title, the descriptions,
+// the preferences and the data, then the analysis of each pair.
+//
+// The run asks nothing itself.  Every choice on the way (how many data sets
+// are typed, which data sets to analyse, the preferences of typed data, the
+// test and its FPF, whether an old-form file is converted, the form of a
+// new input file) is put to the driver's RunQuestions.  The dialogue
+// answers them at the keyboard with its own questions; the command line
+// answers them from its options and the file's test line; the in-memory
+// entry answers the pair questions from its choices.
+//
+// A driver's answer may throw to end the run (the command line does, on a
+// wrong option or an input it cannot use); the state is then left as it
+// stands and the driver ends the run.
+#pragma once
+
+#include <optional>
+
+#include "input/input.hpp"
+#include "pipeline/measures_record.hpp"
+#include "pipeline/stages.hpp"
+#include "results/results.hpp"
+#include "state/state.hpp"
+
+namespace talven::pipeline {
+
+// What the fit of each pair gives beyond its report and record.
+struct FitChoice {
+  bool measures = false;       // the empirical areas, DeLong's test, the thresholds
+  std::optional<Band> band;    // and, when given, the partial areas over it
+};
+
+// The choices of the analyses of the pairs of a prepared input.
+class PairQuestions {
+ public:
+  virtual ~PairQuestions() = default;
+  // The statistical test of two conditions into blk1.tcode (1 bivariate, 2
+  // area, 3 TPF) and, for the TPF test, its false-positive fraction into
+  // blk1.fp.  Asked once per input, at its first pair of two conditions.
+  virtual void choose_test(State& st) = 0;
+  // What each fit gives beyond the report: nothing unless asked.
+  virtual FitChoice fit_choice() const { return {}; }
+  // The record of each analysis as it is made (the pair in turn is still
+  // the state's); dropped unless kept.
+  virtual void analysed(State& st, results::Analysis an) {
+    (void)st;
+    (void)an;
+  }
+};
+
+// The stages of the run after which a driver may look at what was read.
+enum class Stage {
+  Title,         // the title and the form of the input
+  Descriptions,  // the descriptions of its data sets
+  Preferences,   // an input file's preference line (case lists, or the
+                 // current matrix form before its first total)
+  Data           // its case lists or matrices
+};
+
+// What the run of one input holds besides the state.
+struct InputRun {
+  RunCounts counts;
+  bool matrix = false;  // the data are category counts, not case lists
+};
+
+// Every choice of the run of one input: the readers' questions (converting
+// an old-form file, the data sets of an old-form matrix file, the form of a
+// new input file -- choose_datasets also chooses the data sets of every
+// other input file, once its descriptions are read), the questions of
+// typed data, and the pair questions.
+class RunQuestions : public input::ReaderQuestions, public PairQuestions {
+ public:
+  // Typed data: the number of data sets to be typed, into tstor.itests.
+  virtual void typed_datasets(State& st) = 0;
+  // Typed data, once their descriptions are typed: the data sets to analyse
+  // (tstor.tindx, prf.all) and the preferences of every data set.
+  virtual void typed_preferences(State& st) = 0;
+  // After each stage of reading: the driver may look at what was read (and
+  // throw to end the run).  Nothing by default.
+  virtual void stage_read(State& st, Stage stage, const InputRun& run) {
+    (void)st;
+    (void)stage;
+    (void)run;
+  }
+};
+
+// How the run of one input ended.
+enum class InputEnd {
+  Analysed,                // every pair analysed
+  NoInput,                 // the input ended before a title: nothing more to read
+  NoDataSets,              // no usable descriptions
+  EndedBeforeData,         // an old-form file ended before its second condition's data (said)
+  EndedBeforePreferences,  // the file ended before its preference line (said)
+  FirstTotalMissing,       // a matrix-form file ended before its first total (said)
+  FirstTotalNotNumber,     // its first total is not a number (said)
+  DataUnusable             // the matrices ended early or cannot be used (said)
+};
+
+// The run of the next input on io.nin: its title and form, a new run's
+// resets, its descriptions, the lines of a new input file, its preferences
+// and data, then its pairs (analyse_pairs).  `run` holds its counts.
+InputEnd analyse_input(State& st, RunQuestions& questions, InputRun& run);
+
+// The pairs of a prepared input, one after the other (one unless all pairs
+// are analysed): for each, the categorisation of case lists (`categorise`:
+// of the first pair too; the next pairs are always categorised), the echo,
+// the test (once per input), the pairing and areas, and the fit with its
+// report, its record handed to questions.analysed.
+void analyse_pairs(State& st, RunCounts& rc, bool categorise, PairQuestions& questions);
+
+}  // namespace talven::pipeline
