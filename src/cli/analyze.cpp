@@ -177,11 +177,11 @@ class Run : public pipeline::RunQuestions {
     return status;
   }
 
-  // The notes of fitted areas below 0.5 (pipeline::kAreaBelowChance), for
-  // standard error: they ask the user to check a direction letter.
+  // The notes of fitted areas below 0.5, for standard error: they ask the
+  // user to check a direction letter.
   void note_area_below_chance(const results::Analysis& an) {
     for (const results::Notice& n : an.notices)
-      if (n.kind == results::NoticeKind::Info && n.text.rfind(pipeline::kAreaBelowChance, 0) == 0)
+      if (n.topic == results::NoticeTopic::AreaBelowChance)
         area_notes_.push_back(datasets_text(an) + ": notice: " + n.text);
   }
 

@@ -211,11 +211,12 @@ Analysis record_of(const State& st, RunEnd end) {
     char value[32];
     std::snprintf(value, sizeof value, "%.4f", an.conditions[size_t(c - 1)].az);
     an.notices.push_back({NoticeKind::Info, 0,
-                          std::string(kAreaBelowChance) + std::to_string(an.datasets[size_t(c - 1)]) + " (\"" +
+                          "the fitted area Az of data set " + std::to_string(an.datasets[size_t(c - 1)]) + " (\"" +
                               an.descriptions[size_t(c - 1)] + "\") is " + value +
                               ", below 0.5: check the direction letter of its preference word (L or S for "
                               "continuous data, 1 or N for ratings: the end that indicates an actually-positive "
-                              "case)"});
+                              "case)",
+                          results::NoticeTopic::AreaBelowChance});
   }
   if (report::correlations_estimated(st)) {
     an.correlation = Correlation{st.blk7.r, st.blk7.rho, fig.sdr, fig.sdrho, st.blk8.rarea};

@@ -15,10 +15,6 @@ namespace talven::pipeline {
 // as `end`.  Its failure messages are also its error notices.
 results::Analysis collect(const State& st, estimation::RunEnd end);
 
-// The opening of the notice given to a condition whose fitted area Az is
-// below 0.5: the data set's direction is most often the wrong way round.
-inline constexpr const char* kAreaBelowChance = "the fitted area Az of data set ";
-
 // The text of a record layout as one line: its lines joined by single
 // blanks, surrounding blanks dropped.
 std::string one_line(const char* layout, const textio::Values& values);

@@ -195,12 +195,19 @@ struct Convergence {
 
 // A message of a reader or a stage, recorded as data beside the text the
 // screen and the report show: its kind, the line of the input it concerns
-// (0 for none) and its text.
+// (0 for none), its text, and its topic -- what it is about, set where it
+// is made, for a driver that acts on one sort of notice without reading
+// its text.
 enum class NoticeKind { Info, Warning, Error };
+enum class NoticeTopic {
+  General,          // nothing a driver singles out
+  AreaBelowChance   // a fitted area Az below 0.5: the direction letter may be the wrong way round
+};
 struct Notice {
   NoticeKind kind = NoticeKind::Info;
   long line = 0;
   std::string text;
+  NoticeTopic topic = NoticeTopic::General;
 };
 
 struct Analysis {

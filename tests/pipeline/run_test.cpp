@@ -5,7 +5,8 @@
 // run asks what every driver relies on (the data sets once the descriptions
 // are read, the test once per input and only for two conditions, the
 // conversion of an old-form file), hands one record per pair, and ends an
-// input it cannot use with the reason.
+// input it cannot use with the reason.  The notices of the records carry
+// the topic a driver selects on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "pipeline/run.hpp"
+#include "pipeline/study.hpp"
 #include "textio/files.hpp"
 
 namespace talven::pipeline {
@@ -162,6 +164,33 @@ TEST(RunOfAnInput, AnInputItCannotUseEndsTheRunWithTheReason) {
     for (const std::string& s : r.said) EXPECT_EQ(s.rfind("analysed", 0), std::string::npos) << s;
   }
   fs::remove_all(folder);
+}
+
+// A fitted area below 0.5 is a notice of the topic AreaBelowChance; the
+// same counts the right way round give none.
+TEST(RunOfAnInput, AnAreaBelowChanceIsANoticeOfItsTopic) {
+  for (const Direction direction : {Direction::Low, Direction::High}) {
+    SCOPED_TRACE(direction == Direction::Low ? "wrong way" : "right way");
+    Study study;
+    study.title = "Direction";
+    StudyCondition c;
+    c.description = "Reader";
+    c.type = DataType::Rating;
+    c.direction = direction;
+    c.negative_counts = {20, 15, 8, 5, 2};
+    c.positive_counts = {3, 6, 10, 14, 17};
+    study.conditions.push_back(c);
+    Choices ch;
+    ch.conditions = {1, 1};
+    const results::Results res = analyze_study(study, ch);
+    ASSERT_EQ(res.analyses.size(), 1u);
+    const results::Analysis& an = res.analyses[0];
+    ASSERT_EQ(an.status, results::Status::Ok);
+    int topical = 0;
+    for (const results::Notice& n : an.notices) topical += n.topic == results::NoticeTopic::AreaBelowChance;
+    EXPECT_EQ(topical, an.conditions[0].az < 0.5 ? 1 : 0);
+    EXPECT_EQ(an.conditions[0].az < 0.5, direction == Direction::Low);
+  }
 }
 
 }  // namespace
