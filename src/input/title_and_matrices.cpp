@@ -51,7 +51,7 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
   for (;;) {
     if (nin == 5) {
       st.inp.nfmt = 0;
-      textio::write_free(st, 6, {"Enter data description (up to 60 characters ", "including blanks):"});
+      textio::write_free(st, kScreen, {"Enter data description (up to 60 characters ", "including blanks):"});
     }
     int col = 0;
     for (;;) {
@@ -64,7 +64,7 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
       if (col != 0 || nin == 5) break;
     }
     if (col != 0) break;
-    textio::write_free(st, 6, {"Data description must contain at ", "least one Alpha/Numeric Character"});
+    textio::write_free(st, kScreen, {"Data description must contain at ", "least one Alpha/Numeric Character"});
   }
   {
     int col = 1;
@@ -104,7 +104,7 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
       int notget = 0, length = 0;
       textio::getwrd(st, notget, length);
       if (notget == 1) {
-        textio::write_free(st, 6, {" ----  No Data Entered  ----"});
+        textio::write_free(st, kScreen, {" ----  No Data Entered  ----"});
         if (nin != kKeyboard)
           notice(st, Severity::Warning, "----  No Data Entered  ---- (an empty line after the title; skipped)");
         continue;
@@ -147,7 +147,7 @@ void readhl(State& st, Str<80>& ititle, int& iend, ReaderQuestions* questions) {
       }
       textio::getwrd(st, notget, length);
       if (notget == 1) {
-        textio::write_free(st, 6, {" ----  No Data Entered  ----"});
+        textio::write_free(st, kScreen, {" ----  No Data Entered  ----"});
         notice(st, Severity::Warning,
                "----  No Data Entered  ---- (an empty line where the old form's direction line stands; skipped)");
         continue;  // the next line is recognised afresh
@@ -186,7 +186,7 @@ namespace {
 
 // A line of counts with more or fewer entries than the scale's categories.
 void invalid_entries(State& st, int kat) {
-  textio::write(st, 6,
+  textio::write(st, kScreen,
                 "(/,'   ---  Invalid number of entries; Should equal   ---',/,'   ---     "
                 "number of categories (',I2,')     ',/)",
                 {kat});
@@ -195,10 +195,10 @@ void invalid_entries(State& st, int kat) {
 // A total or a count that is not a number: two empty lines, the message and
 // one empty line; the same line is then asked for again.
 void invalid_integer(State& st) {
-  textio::write_free(st, 6, {});
-  textio::write_free(st, 6, {});
-  textio::write_free(st, 6, {"   --- Invalid entry; must be an INTEGER ---"});
-  textio::write_free(st, 6, {});
+  textio::write_free(st, kScreen, {});
+  textio::write_free(st, kScreen, {});
+  textio::write_free(st, kScreen, {"   --- Invalid entry; must be an INTEGER ---"});
+  textio::write_free(st, kScreen, {});
 }
 
 // The largest total or count a matrix takes: the six digits of a total in a
@@ -215,10 +215,10 @@ bool valid_count(State& st, double value) {
     return false;
   }
   if (value < 0 || value > kMaxCount) {
-    textio::write_free(st, 6, {});
-    textio::write_free(st, 6, {});
-    textio::write_free(st, 6, {"   --- Invalid entry; must be from 0 to 999999 ---"});
-    textio::write_free(st, 6, {});
+    textio::write_free(st, kScreen, {});
+    textio::write_free(st, kScreen, {});
+    textio::write_free(st, kScreen, {"   --- Invalid entry; must be from 0 to 999999 ---"});
+    textio::write_free(st, kScreen, {});
     return false;
   }
   return true;
@@ -260,7 +260,7 @@ enum class GroupRead { Done, EndOfFile, BadCategories };
 
 // The end of the input inside the matrix data.
 void end_of_matrix_input(State& st) {
-  textio::write_free(st, 6, {"ERROR: End of file", " encountered while reading DELVAR data."});
+  textio::write_free(st, kScreen, {"ERROR: End of file", " encountered while reading DELVAR data."});
   notice(st, Severity::Error,
          "ERROR: End of file encountered while reading DELVAR data. (the file ends before its matrix data are "
          "complete: " + std::string(kMatrixHelp) + ")");
@@ -293,9 +293,9 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
       total = trunc_int(tot(tnum + 1));
     } else {
       if (nin == 5) {
-        textio::write_free(st, 6, {});
-        textio::write_free(st, 6, {" For Condition ", tnum, ": ", st.des.desc(tnum)});
-        textio::write_free(st, 6,
+        textio::write_free(st, kScreen, {});
+        textio::write_free(st, kScreen, {" For Condition ", tnum, ": ", st.des.desc(tnum)});
+        textio::write_free(st, kScreen,
                            {grp == 1 ? "Enter the Total Number of Actually-Negative "
                                      : "Enter the Total Number of Actually-Positive ",
                             "Cases (an integer):"});
@@ -303,7 +303,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
       if (!textio::read_line(st, nin)) return GroupRead::EndOfFile;
       textio::getwrd(st, notget, length);
       if (notget == 1) {
-        textio::write(st, 6, "(/,'     ---- No data entered ----',/)", {});
+        textio::write(st, kScreen, "(/,'     ---- No data entered ----',/)", {});
         if (file)
           notice(st, Severity::Warning,
                  std::string("---- No data entered ---- (an empty line where the total of ") + group_name(grp) +
@@ -327,14 +327,14 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
 
     for (;;) {  // label H: the counts
       if (nin == 5) {
-        textio::write_free(st, 6, {" Beginning with category 1 and separated by blanks,"});
-        textio::write_free(st, 6, {" Enter (on one line, integers only) the number ",
+        textio::write_free(st, kScreen, {" Beginning with category 1 and separated by blanks,"});
+        textio::write_free(st, kScreen, {" Enter (on one line, integers only) the number ",
                                    "of responses to Actually-"});
-        textio::write_free(st, 6, {grp == 1 ? "Negative cases in each category:"
+        textio::write_free(st, kScreen, {grp == 1 ? "Negative cases in each category:"
                                             : "Positive cases in each category:"});
         textio::Values ruler;
         for (int n = 1; n <= kat; ++n) ruler.emplace_back(n);
-        textio::write(st, 6, "(2X,20(I5,1X))", ruler);
+        textio::write(st, kScreen, "(2X,20(I5,1X))", ruler);
       }
       if (!textio::read_line(st, nin)) return GroupRead::EndOfFile;
       bool again = false;
@@ -382,7 +382,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
     long long sum = 0;
     for (int k = 1; k <= kat; ++k) sum += counts(tnum, k);
     if (sum == total) return GroupRead::Done;
-    textio::write(st, 6,
+    textio::write(st, kScreen,
                   "(' ERROR: the total number of cases (',I4,')is ',/,' not equal to the number "
                   "entered (',I4,')')",
                   {sum, total});
@@ -516,7 +516,7 @@ void readcmd(State& st, ReaderQuestions* questions) {
     }
     if (b1.kat(tnum) < 1 || b1.kat(tnum) > kMaxCategories) {
       // Category digits that are not a number from 1 to 20 cannot be held.
-      textio::write_free(st, 6, {" ERROR: the number of categories (", b1.kat(tnum),
+      textio::write_free(st, kScreen, {" ERROR: the number of categories (", b1.kat(tnum),
                                  ") is not between 1 and 20"});
       notice(st, Severity::Error,
              "ERROR: the number of categories (" + std::to_string(b1.kat(tnum)) + ") of condition " +
@@ -550,9 +550,9 @@ void readcmd(State& st, ReaderQuestions* questions) {
     }
   }
   if (st.tstor.tindx(1) != st.tstor.tindx(2)) {
-    textio::write_free(st, 6, {});
-    textio::write_free(st, 6, {"   THESE DATA WERE ENTERED AS INDEPENDENT, so"});
-    textio::write_free(st, 6, {"  TALVEN WILL TREAT THE DATA AS IF", " THEY ARE UNCORRELATED"});
+    textio::write_free(st, kScreen, {});
+    textio::write_free(st, kScreen, {"   THESE DATA WERE ENTERED AS INDEPENDENT, so"});
+    textio::write_free(st, kScreen, {"  TALVEN WILL TREAT THE DATA AS IF", " THEY ARE UNCORRELATED"});
     stage_notice(st, Severity::Info,
                  "the two matrices are independent data: the conditions are analysed as uncorrelated (unpaired)");
     st.blkind.indcrv = 1;

@@ -6,6 +6,7 @@
 #include "pipeline/collect.hpp"
 #include "prep/prep.hpp"
 #include "textio/answers.hpp"
+#include "textio/digits.hpp"
 #include "textio/files.hpp"
 #include "textio/format.hpp"
 
@@ -23,11 +24,12 @@ void two_digits(Str<N>& s, int at, int n) {
 
 }  // namespace
 
-int category_digits(char tens, char units) { return 10 * (tens - '0') + (units - '0'); }
+int category_digits(char tens, char units) { return textio::two_digit_number(tens, units); }
 
 void set_category_digits(char& tens, char& units, int n) {
-  tens = char('0' + n / 10);
-  units = char('0' + n % 10);
+  const std::string digits = textio::two_digits(n);
+  tens = digits[0];
+  units = digits[1];
 }
 
 void MYDATEANDTIME(State& st) {

@@ -199,6 +199,8 @@ void iofile(State& st, int& iend) {
         if (prefs(2) == 'Y') {
           io.nout = kOutputUnit;
           ChooserResult r = choose_save_file(st, SaveTarget::OutputFile, pathname, filename);
+          // T or F, whether a file was chosen: the program's published
+          // behaviour, kept as it is.
           say(st, {r.choice == Choice::Chosen});
           // A cancelled chooser names no file, and nothing is opened.
           std::string why = r.why;
@@ -210,15 +212,15 @@ void iofile(State& st, int& iend) {
           if (r.choice == Choice::Chosen && code == 0) {
             step = Step::Screen;
           } else if (r.choice == Choice::Kept) {
-            io.nout = 6;
+            io.nout = kScreen;
             say_kept(st, pathname);
           } else {
-            io.nout = 6;
+            io.nout = kScreen;
             say(st, {" Could not open output file:", filename.trimmed()});
             if (!why.empty()) say(st, {why});
           }
         } else {
-          io.nout = 6;
+          io.nout = kScreen;
           step = Step::Screen;
         }
         break;
@@ -238,6 +240,7 @@ void iofile(State& st, int& iend) {
           iend = 0;
           return;
         }
+        // "input F or F": the program's published text, kept as it is.
         say(st, {"input error: input F or F"});
         break;
       }
@@ -486,7 +489,8 @@ void readt(State& st) {
   int notget = 0;
   int length = 0;
 
-  // The answer buffer as it stands.
+  // The first 20 characters of the last line read, as the buffer stands:
+  // the program's published behaviour, kept as it is.
   std::string head(st.pass.line.data(), 20);
   say(st, {head});
 
