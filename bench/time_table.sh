@@ -10,6 +10,7 @@
 #
 # The program timed is the optimised build of `make run` (build-run/talven;
 # TALVEN=path times another build).  Each run is timed by /usr/bin/time.
+# The two records must be the same analyses; the script fails if not.
 set -eu
 n=${1:-1000000}
 runs=${2:-3}
@@ -47,8 +48,14 @@ while [ "$i" -le "$runs" ]; do
   done
   i=$((i + 1))
 done
+# Both files must give the same record, but for the file's name, the title
+# (a table's is its file name) and the form read.
 for form in roc csv; do
   grep -q '"status": *"ok"' "$form.json" || { echo "the $form analysis did not end with final estimates" >&2; exit 1; }
+  sed -e '/^  "input":/d' -e '/^  "title":/d' -e '/^    "form":/d' "$form.json" > "$form.cmp"
+done
+cmp -s roc.cmp csv.cmp || { echo "the table and the input file gave different analyses" >&2; exit 1; }
+for form in roc csv; do
   sort -n "$form.txt" | awk -v f="$form" '{ w[NR] = $1 } END { m = int((NR + 1) / 2); printf "%s: median %s s wall", f, w[m] }'
   sort -k2,2n "$form.txt" | awk '{ c[NR] = $2 } END { m = int((NR + 1) / 2); printf ", %s s user + system", c[m] }'
   sort -k3,3n "$form.txt" | awk '{ k[NR] = $3 } END { m = int((NR + 1) / 2); printf ", %d MB peak\n", k[m] / 1024 }'

@@ -38,6 +38,9 @@ constexpr int kMaxCountCategories = 20;
 // The largest total or count a matrix of counts takes (the six digits of a
 // total in an input file).
 constexpr double kMaxCount = 999999;
+// The most cases a group for which a state's case arrays are filled at
+// once (the room an input file's reader starts with).
+constexpr size_t kInitialRoom = 10000;
 
 // The screen of an analysis that nobody watches: what is written is dropped,
 // and an answer asked for ends the input.
@@ -156,7 +159,9 @@ void set_units(State& st, const Choices& ch, std::ostream* out) {
 // One group of case lists (g = 1 actually-negative, 2 actually-positive)
 // stored as the list reader stores it: a case per position, the missing
 // marker where a condition has no value, cases without any value dropped.
-void store_group(State& st, const Study& study, int g) {
+// A study handed over (`spent`, the same study) gives up the group's lists
+// once they are stored, so that its values are not held twice.
+void store_group(State& st, const Study& study, int g, Study* spent) {
   auto& f = g == 1 ? st.actn : st.actsn;
   const int n = int(study.conditions.size());
   const int s1 = st.tstor.tindx(1), s2 = st.tstor.tindx(2);
@@ -190,17 +195,19 @@ void store_group(State& st, const Study& study, int g) {
     }
   }
   st.cases.ncase(g) = cnt - 1;
+  if (spent != nullptr)
+    for (StudyCondition& c : spent->conditions) std::vector<double>().swap(g == 1 ? c.negative : c.positive);
 }
 
 // Case lists: stored, classified for the selected pair, counted.
-void take_case_lists(State& st, const Study& study, RunCounts& rc) {
+void take_case_lists(State& st, const Study& study, RunCounts& rc, Study* spent) {
   auto& prefs = st.prf.prefs;
   auto& tstor = st.tstor;
   if (!(prefs(6) == prefs(11) && tstor.itests > 1)) st.blkind.indcrv = 1;
   st.actn.keep_rows(tstor.itests);
   st.actsn.keep_rows(tstor.itests);
-  store_group(st, study, 1);
-  store_group(st, study, 2);
+  store_group(st, study, 1, spent);
+  store_group(st, study, 2, spent);
   // The pair's cases first, counted paired / first only / second only.
   const int indcrv = st.blkind.indcrv;
   input::classify_pair(st);
@@ -310,7 +317,9 @@ class StudyPairs : public PairQuestions {
 namespace {
 
 // The analyses of the study, the report written to `out` when it is given.
-results::Results analyze(const Study& study, const Choices& choices, std::ostream* out) {
+// `spent` is the study itself when the caller hands it over: its case lists
+// are released once the state holds them.
+results::Results analyze(const Study& study, const Choices& choices, std::ostream* out, Study* spent) {
   results::Results res;
   {
     Str<80> ident(study.title);
@@ -330,9 +339,12 @@ results::Results analyze(const Study& study, const Choices& choices, std::ostrea
     return res;
   }
   // Room for the study's cases only: the state's arrays grow if need be.
+  // A large study starts from the room of an input file's reader (its
+  // arrays are set aside, not zero-filled, as the cases are stored: filled
+  // at once they would hold five data sets a case, most of them unused).
   size_t room = 1;
   for (const StudyCondition& c : study.conditions) room = std::max({room, c.negative.size() + 1, c.positive.size() + 1});
-  auto owned = std::make_unique<State>(int(room));
+  auto owned = std::make_unique<State>(int(std::min(room, kInitialRoom)));
   State& st = *owned;
   NoScreen screen;
   st.sys.con = &screen;
@@ -382,7 +394,7 @@ results::Results analyze(const Study& study, const Choices& choices, std::ostrea
     if (counts) {
       take_counts(st, study, pair, rc);
     } else {
-      take_case_lists(st, study, rc);
+      take_case_lists(st, study, rc, spent);
     }
     analyse_pairs(st, rc, !counts, questions);
   } catch (const EndOfInput&) {
@@ -415,15 +427,19 @@ results::Results analyze(const Study& study, const Choices& choices, std::ostrea
 }  // namespace
 
 results::Results analyze_study(const Study& study, const Choices& choices, std::string* report_text) {
-  if (report_text == nullptr) return analyze(study, choices, nullptr);
+  if (report_text == nullptr) return analyze(study, choices, nullptr, nullptr);
   std::ostringstream report;
-  results::Results res = analyze(study, choices, &report);
+  results::Results res = analyze(study, choices, &report, nullptr);
   *report_text = std::move(report).str();
   return res;
 }
 
 results::Results analyze_study(const Study& study, const Choices& choices, std::ostream& report) {
-  return analyze(study, choices, &report);
+  return analyze(study, choices, &report, nullptr);
+}
+
+results::Results analyze_study(Study&& study, const Choices& choices, std::ostream* report) {
+  return analyze(study, choices, report, &study);
 }
 
 }  // namespace talven::pipeline

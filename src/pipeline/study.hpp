@@ -98,4 +98,10 @@ results::Results analyze_study(const Study& study, const Choices& choices,
 // the study, which need not be held in memory.
 results::Results analyze_study(const Study& study, const Choices& choices, std::ostream& report);
 
+// The same for a study handed over: its case lists are released as soon as
+// the analysis holds them (for a study of millions of cases, which need not
+// be held twice), its descriptions kept.  The report is written to `report`
+// when it is given.
+results::Results analyze_study(Study&& study, const Choices& choices, std::ostream* report);
+
 }  // namespace talven::pipeline

@@ -37,7 +37,9 @@ TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const p
     for (auto& an : r.analyses) a.results.analyses.push_back(std::move(an));
   };
   if (n <= kMaxConditions) {
-    take(engine(s.study, choices));
+    // The study is handed over: the engine releases its values once it
+    // holds them.
+    take(pipeline::analyze_study(std::move(s.study), choices, report));
     return a;
   }
 
@@ -63,7 +65,7 @@ TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const p
     part.conditions.push_back(s.study.conditions[std::size_t(i - 1)]);
     if (j != i) part.conditions.push_back(s.study.conditions[std::size_t(j - 1)]);
     ch.conditions = {1, j != i ? 2 : 1};
-    results::Results r = engine(part, ch);
+    results::Results r = pipeline::analyze_study(std::move(part), ch, report);
     for (auto& an : r.analyses) an.datasets = {an.datasets[0] == 1 ? i : j, an.datasets[1] == 1 ? i : j};
     take(std::move(r));
   }

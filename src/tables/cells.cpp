@@ -12,10 +12,13 @@
 namespace talven::tables {
 
 std::string_view trim(std::string_view cell) {
-  const auto first = cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = cell.find_last_not_of(" \t");
-  return cell.substr(first, last - first + 1);
+  // Two characters tested in place: a search for either of them in a set
+  // costs a call a character, and every cell of a table comes through here.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t first = 0, last = cell.size();
+  while (first < last && blank(cell[first])) ++first;
+  while (last > first && blank(cell[last - 1])) --last;
+  return cell.substr(first, last - first);
 }
 
 bool same_text(std::string_view a, std::string_view b) {

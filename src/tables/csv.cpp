@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,9 +20,9 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// The blanks that libcsv trims around an unquoted cell: blanks and TABs,
-// except that a TAB-separated file trims blanks only.
-int blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+// The blanks that libcsv trims around an unquoted cell: blanks and TABs
+// (its own test, unless told otherwise), except that a TAB-separated file
+// trims blanks only.
 int blank_only(unsigned char c) { return c == ' '; }
 
 struct RowCollector {
@@ -41,7 +40,8 @@ struct RowCollector {
     if (len > 0) {
       const char* text = static_cast<const char*>(data);
       c.cells.append(text, len);
-      if (std::memchr(text, '\n', len) != nullptr) c.inner_line_ends += std::count(text, text + len, '\n');
+      // Cells are short: counted inline rather than searched for first.
+      c.inner_line_ends += std::count(text, text + len, '\n');
     }
     c.ends.push_back(c.cells.size());
   }
@@ -159,7 +159,7 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
   Parser parser(CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
   if (!parser.ready) return fmt::format("{}: could not start reading (out of memory)", name);
   csv_set_delim(&parser.p, static_cast<unsigned char>(dialect.delimiter));
-  csv_set_space_func(&parser.p, dialect.delimiter == '\t' ? blank_only : blank_or_tab);
+  if (dialect.delimiter == '\t') csv_set_space_func(&parser.p, blank_only);
 
   RowCollector rows;
   rows.on_row = &on_row;

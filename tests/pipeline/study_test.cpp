@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -373,6 +374,53 @@ TEST(InMemory, FitsWithoutTheMeasuresKeepTheirEstimates) {
 
 // A study that cannot be analysed as chosen: one failed analysis whose error
 // notice says what is wrong.
+// A study of more cases than a state sets aside at first (10000 a group)
+// gives the file route's records; handed over, a study gives the records
+// of the same study kept, for one pair and for every pair, and keeps its
+// descriptions but not its values.
+TEST(InMemory, ALargeStudyAndAStudyHandedOverGiveTheSameRecords) {
+  std::mt19937 rng(4711);
+  std::normal_distribution<double> z(0, 1);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::string text = "More cases than the first room\r\nVEN\r\n\"First\" \"Second\"\r\nCLL CSL\r\n";
+  char buf[64];
+  for (int g = 0; g < 2; ++g) {
+    for (int k = 0; k < 12000 + 500 * g; ++k) {
+      const double x = z(rng) + g;
+      std::snprintf(buf, sizeof buf, "%.3f ", x + 0.5 * z(rng));
+      text += buf;
+      if (u(rng) < 0.02) {
+        text += "#\r\n";
+      } else {
+        std::snprintf(buf, sizeof buf, "%.2f\r\n", -(0.8 * x + 0.6 * z(rng)));
+        text += buf;
+      }
+    }
+    text += "*\r\n";
+  }
+  int analyses = 0, ok = 0;
+  check_same({"large", text, pair_of(1, 2, 1)}, analyses, ok);
+  EXPECT_EQ(ok, 1);
+
+  const std::pair<std::string, Choices> cases[] = {
+      {"large", pair_of(1, 2, 2)}, {"three_tests", all_pairs(1)}, {"partially_paired", pair_of(2, 1, 3, 0.2)}};
+  for (const auto& [name, ch] : cases) {
+    SCOPED_TRACE(name);
+    const Study kept = study_of(name == "large" ? text : read_file(kExamples / (name + ".roc"))).study;
+    Study given = kept;
+    std::string report_kept;
+    const std::string expected = results::to_json(analyze_study(kept, ch, &report_kept));
+    std::ostringstream report_given;
+    EXPECT_EQ(results::to_json(analyze_study(std::move(given), ch, &report_given)), expected);
+    EXPECT_EQ(report_given.str(), report_kept);
+    ASSERT_EQ(given.conditions.size(), kept.conditions.size());
+    for (size_t k = 0; k < kept.conditions.size(); ++k) {
+      EXPECT_EQ(given.conditions[k].description, kept.conditions[k].description);
+      EXPECT_TRUE(given.conditions[k].negative.empty() && given.conditions[k].positive.empty());
+    }
+  }
+}
+
 TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
   auto lists = [](DataType t, std::vector<double> neg, std::vector<double> pos) {
     StudyCondition c;
