@@ -94,8 +94,9 @@ class Run : public pipeline::RunQuestions {
   }
 
   int go() {
-    int status = analyses();
+    int status = apply_strict(o_.strict, analyses());
     if (status == kUsageError) return status;
+    keep_summaries();
     if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
       status = kNotFinal;
     close_files();
@@ -161,20 +162,26 @@ class Run : public pipeline::RunQuestions {
         err_ << ": " << status_word(an.status) << ": " << text << "\n";
       }
     }
-    if (o_.strict) {
-      long warnings = 0;
-      for (const results::Notice& n : results_.notices) warnings += n.kind == results::NoticeKind::Warning;
-      for (const results::Analysis& an : results_.analyses)
-        for (const results::Notice& n : an.notices) warnings += n.kind == results::NoticeKind::Warning;
-      if (warnings > 0) {
-        const std::string text = "--strict: " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") +
-                                 " fail" + (warnings == 1 ? "s" : "") + " the analysis";
-        err_ << "talven: " << o_.file << ": " << text << "\n";
-        results_.notices.push_back({results::NoticeKind::Error, 0, text});
-        status = kNotFinal;
-      }
-    }
     return status;
+  }
+
+  // --strict: any warning fails the command.  Counted once for the whole
+  // command, after every analysis has been absorbed: the file's warnings
+  // from this run's reading, kept or only counted (a further run of --each
+  // reads the same file and says the same), and the warnings of every
+  // analysis.
+  int apply_strict(bool strict, int status) {
+    if (!strict || status == kUsageError) return status;
+    long warnings = dropped_warnings_;  // said, but not kept one by one
+    for (const results::Notice& n : results_.notices) warnings += n.kind == results::NoticeKind::Warning;
+    for (const results::Analysis& an : results_.analyses)
+      for (const results::Notice& n : an.notices) warnings += n.kind == results::NoticeKind::Warning;
+    if (warnings == 0) return status;
+    const std::string text = "--strict: " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") +
+                             " fail" + (warnings == 1 ? "s" : "") + " the analysis";
+    err_ << "talven: " << o_.file << ": " << text << "\n";
+    results_.notices.push_back({results::NoticeKind::Error, 0, text});
+    return kNotFinal;
   }
 
   // The notes of fitted areas below 0.5, for standard error: they ask the
@@ -201,6 +208,7 @@ class Run : public pipeline::RunQuestions {
 
   // Writes the outputs as `o` asks (the options of the whole command).
   int finish(const Options& o, int status) {
+    keep_summaries();
     if (!write_analysis_outputs(o, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
       status = kNotFinal;
     close_files();
@@ -244,6 +252,39 @@ class Run : public pipeline::RunQuestions {
     skipped_case_lines_ = st_->notices.skipped_case_lines;
     skipped_lines_ = st_->notices.skipped_lines;
     dropped_notices_ = st_->notices.dropped;
+    dropped_warnings_ = st_->notices.dropped_warnings;
+  }
+
+  // The summaries of what the file's notices do not hold one by one: the
+  // skipped case lines, all counted, and the notices said beyond those
+  // kept.  Said on standard error and kept in the JSON, so that neither
+  // hides how many lines were left out.
+  std::vector<results::Notice> summaries() const {
+    std::vector<results::Notice> said;
+    if (skipped_case_lines_ > 0) {
+      std::string lines;
+      for (size_t k = 0; k < skipped_lines_.size(); ++k) lines += (k ? ", " : "") + std::to_string(skipped_lines_[k]);
+      if (skipped_case_lines_ > long(skipped_lines_.size()))
+        lines += ", and " + std::to_string(skipped_case_lines_ - long(skipped_lines_.size())) + " more";
+      said.push_back({results::NoticeKind::Warning, 0,
+                      std::to_string(skipped_case_lines_) + " case line" +
+                          (skipped_case_lines_ == 1 ? " was" : "s were") + " skipped (line" +
+                          (skipped_case_lines_ == 1 ? " " : "s ") + lines +
+                          "); their cases are not in the analysis"});
+    }
+    if (dropped_notices_ > 0)
+      said.push_back(
+          {results::NoticeKind::Info, 0, std::to_string(dropped_notices_) + " further notices were not kept"});
+    return said;
+  }
+
+  // The summaries into the JSON's notices about the file, once, before the
+  // outputs are written (after --strict has counted the warnings: a summary
+  // is no warning of its own).
+  void keep_summaries() {
+    if (!print_file_notices_ || summaries_kept_) return;
+    summaries_kept_ = true;
+    for (results::Notice& n : summaries()) results_.notices.push_back(std::move(n));
   }
 
   // The notices on standard error: every error and warning about the file,
@@ -269,17 +310,10 @@ class Run : public pipeline::RunQuestions {
         if (n.kind == results::NoticeKind::Warning) say(n, datasets_text(an) + ": ");
     }
     for (const std::string& note : area_notes_) err_ << "talven: " << o_.file << ": " << note << "\n";
-    if (skipped_case_lines_ > 0 && print_file_notices_) {
-      std::string lines;
-      for (size_t k = 0; k < skipped_lines_.size(); ++k) lines += (k ? ", " : "") + std::to_string(skipped_lines_[k]);
-      if (skipped_case_lines_ > long(skipped_lines_.size()))
-        lines += ", and " + std::to_string(skipped_case_lines_ - long(skipped_lines_.size())) + " more";
-      err_ << "talven: " << o_.file << ": warning: " << skipped_case_lines_ << " case line"
-           << (skipped_case_lines_ == 1 ? " was" : "s were") << " skipped (line"
-           << (skipped_case_lines_ == 1 ? " " : "s ") << lines << "); their cases are not in the analysis\n";
-    }
-    if (dropped_notices_ > 0 && print_file_notices_)
-      err_ << "talven: " << o_.file << ": " << dropped_notices_ << " further notices were not kept\n";
+    if (print_file_notices_)
+      for (const results::Notice& n : summaries())
+        err_ << "talven: " << o_.file << ": " << (n.kind == results::NoticeKind::Warning ? "warning: " : "") << n.text
+             << "\n";
   }
 
   // One notice on standard error: "talven: FILE:LINE: [warning: |notice: ]TEXT".
@@ -583,6 +617,8 @@ class Run : public pipeline::RunQuestions {
   long skipped_case_lines_ = 0;      // case lines the readers skipped
   std::vector<long> skipped_lines_;  // the first of them
   long dropped_notices_ = 0;         // notices said beyond those kept
+  long dropped_warnings_ = 0;        // the warnings among them
+  bool summaries_kept_ = false;      // the summaries are in the JSON's notices
   bool print_file_notices_ = true;   // false for a further run on the same file (--each)
   std::vector<std::string> area_notes_;  // fitted areas below 0.5, for standard error
   pipeline::InputRun run_;
@@ -640,7 +676,7 @@ int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock
     status = worse(status, s);
     first.absorb(run);
   }
-  return first.finish(o, status);
+  return first.finish(o, first.apply_strict(o.strict, status));
 }
 
 }  // namespace talven::cli

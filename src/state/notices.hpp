@@ -32,6 +32,7 @@ struct Notices {
 
   std::vector<StageNotice> list;  // in the order said, at most kKept
   long dropped = 0;               // said after the first kKept
+  long dropped_warnings = 0;      // the warnings among them
   long warnings = 0;              // warnings said since the start (kept or not)
   long errors = 0;                // errors said since the start
   long skipped_case_lines = 0;    // case lines left out of the analysis
@@ -44,6 +45,7 @@ struct Notices {
       list.push_back({s, line, std::move(text)});
     } else {
       ++dropped;
+      if (s == Severity::Warning) ++dropped_warnings;
     }
   }
   // A case line that is not read: a warning that names it.

@@ -13,6 +13,7 @@
 #include "../sessions/harness.hpp"
 #include "cli/cli.hpp"
 #include "run_command.hpp"
+#include "state/notices.hpp"
 #include "textio/string_console.hpp"
 
 namespace talven::cli {
@@ -190,6 +191,57 @@ TEST(Notices, ReaderErrorsFailTheRunWithTheirMessage) {
     const json an = json::parse(read_file(work.path() / "r.json"))["analyses"][0];
     EXPECT_EQ(an["status"], "failed");
     EXPECT_EQ(an["notices"][0]["kind"], "error");
+  }
+}
+
+// More skipped case lines than the notices keep one by one: the JSON and
+// standard error both give their whole number, --strict counts every one of
+// them, and with --each and --all the file's warnings are counted once for
+// the whole command, not again for every analysis.
+TEST(Notices, SkippedLinesBeyondThoseKeptAreCountedOnceByEveryOutput) {
+  WorkFolder work("notices_many_skipped");
+  const long bad = long(Notices::kKept) + 5;
+  std::string text = "Many bad lines\nVEN\n\"A\" \"B\"\nCLL CLL\n1.0 1.4\n1.5 2.5\n2.8 2.2\n";
+  for (long k = 0; k < bad; ++k) text += "3 NA\n";  // lines 8 to 1012
+  text += "1.9 1.2\n0.5 1.1\n2.3 2.9\n*\n2.5 3.0\n3.0 2.4\n1.2 1.9\n2.2 1.4\n3.3 2.6\n2.7 3.3\n*\n";
+  write_file(work.path() / "many.roc", text);
+  const std::string summary =
+      "1005 case lines were skipped (lines 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, and 995 more); their cases are not "
+      "in the analysis";
+  const std::string not_kept = "5 further notices were not kept";
+
+  const Outcome o = talven({"analyze", "many.roc", "--quiet", "--json", "-"});
+  EXPECT_EQ(o.status, kAllFinal) << o.err;
+  EXPECT_NE(o.err.find("talven: many.roc: warning: " + summary + "\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("talven: many.roc: " + not_kept + "\n"), std::string::npos) << o.err;
+  const json j = json::parse(o.out);
+  long kept = 0, summaries = 0;
+  for (const json& n : j["notices"]) {
+    kept += n["kind"] == "warning" && n["line"].is_number();
+    summaries += (n["kind"] == "warning" && n["line"].is_null() && n["text"] == summary) ||
+                 (n["kind"] == "info" && n["line"].is_null() && n["text"] == not_kept);
+  }
+  EXPECT_EQ(kept, long(Notices::kKept));
+  EXPECT_EQ(summaries, 2) << j["notices"].dump().substr(0, 300);
+
+  struct Case {
+    std::vector<std::string> options;
+    long analyses;
+  } cases[] = {{{}, 1}, {{"--each"}, 2}, {{"--each", "--all"}, 3}, {{"--all"}, 1}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"analyze", "many.roc", "--quiet", "--strict", "--json", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    const Outcome s = talven(args);
+    EXPECT_EQ(s.status, kNotFinal);
+    const std::string strict = "--strict: 1005 warnings fail the analysis";
+    EXPECT_EQ(s.err.find(strict), s.err.rfind(strict)) << "said more than once:\n" << s.err;
+    EXPECT_NE(s.err.find("talven: many.roc: " + strict + "\n"), std::string::npos) << s.err;
+    const json r = json::parse(s.out);
+    EXPECT_EQ(long(r["analyses"].size()), c.analyses);
+    long errors = 0;
+    for (const json& n : r["notices"]) errors += n["kind"] == "error";
+    EXPECT_EQ(errors, 1);
   }
 }
 
