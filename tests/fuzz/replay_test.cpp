@@ -1,13 +1,15 @@
 // Replay of the fuzz corpus: every file under tests/fuzz/corpus/ is run as the
-// input file of a whole session, each in a forked child with a 10-second
-// alarm, so that a crash, a sanitizer report, an uncaught exception or a hang
-// fails the test and names the file.
+// input file of a whole session, and as the input file of `talven analyze`,
+// each in a forked child with a 10-second alarm, so that a crash, a
+// sanitizer report, an uncaught exception or a hang fails the test and names
+// the file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.hpp"
+#include "fuzz_analyze_entry.hpp"
 #include "fuzz_entry.hpp"
 
 namespace talven::fuzz {
@@ -84,6 +90,127 @@ TEST(FuzzReplay, EveryCorpusFileEndsTheSessionCleanly) {
   auto files = corpus_files();
   ASSERT_GE(files.size(), 10u) << "corpus missing under " << kCorpus;
   for (const auto& f : files) EXPECT_EQ(replay(read_file(f)), "") << f.filename().string();
+}
+
+// What the command line's JSON results say against its exit status: "" when
+// they agree, else what is wrong.  Status 0 needs every analysis to be ok;
+// status 1 needs an analysis that is not, or an error about the file (a
+// failed --strict, say); a usage error (status 2) writes no JSON.
+std::string json_against_status(const fs::path& json_file, int status) {
+  if (status == cli::kUsageError) return "";
+  nlohmann::json j = nlohmann::json::parse(read_file(json_file), nullptr, false);
+  if (j.is_discarded() || !j.contains("analyses") || !j["analyses"].is_array() || j["analyses"].empty())
+    return "no whole JSON results with an analysis";
+  bool all_ok = true;
+  for (const auto& an : j["analyses"]) all_ok = all_ok && an["status"] == "ok";
+  bool file_error = false;
+  for (const auto& n : j["notices"]) file_error = file_error || n["kind"] == "error";
+  if (status == cli::kAllFinal && !all_ok) return "status 0 with an analysis that is not ok";
+  if (status == cli::kNotFinal && all_ok && !file_error) return "status 1 with every analysis ok and no error";
+  if (status != cli::kAllFinal && status != cli::kNotFinal) return "exit status " + std::to_string(status);
+  return "";
+}
+
+// Both runs of the command line on the bytes in a child (see
+// run_analyze_on_input); the child's exit status 10 + k names the run k
+// whose JSON results disagree with its exit status, which is written to
+// standard error.
+std::string replay_command_line(const std::string& bytes) {
+  return run_guarded(
+      [&bytes] {
+        fs::path folder = work_folder();
+        if (folder.empty()) return 3;
+        std::error_code ec;
+        fs::current_path(folder, ec);
+        const fs::path json_files[] = {folder / "fz.json", folder / "fz_each.json"};
+        for (const fs::path& p : json_files) fs::remove(p, ec);
+        const auto runs = run_analyze_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int rc = runs.size() == 2 ? 0 : 4;
+        for (size_t k = 0; rc == 0 && k < runs.size(); ++k) {
+          const std::string wrong = json_against_status(json_files[k], runs[k].status);
+          if (!wrong.empty()) {
+            std::fprintf(stderr, "run %zu: %s\n%s", k, wrong.c_str(), runs[k].err.c_str());
+            rc = 10 + int(k);
+          }
+        }
+        fs::current_path(fs::temp_directory_path(ec), ec);
+        fs::remove_all(folder, ec);
+        return rc;
+      },
+      kHangSeconds);
+}
+
+// The corpus in a few shards, each a test of its own, so that the tests
+// run side by side.
+constexpr size_t kShards = 4;
+
+class FuzzReplayCommandLine : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FuzzReplayCommandLine, EveryCorpusFileEndsTheCommandLineCleanly) {
+  auto files = corpus_files();
+  ASSERT_GE(files.size(), 10u) << "corpus missing under " << kCorpus;
+  for (size_t k = GetParam(); k < files.size(); k += kShards)
+    EXPECT_EQ(replay_command_line(read_file(files[k])), "")
+        << files[k].filename().string()
+        << " (exit status 10 + k: the JSON of run k disagrees with its exit status)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FuzzReplayCommandLine, ::testing::Range(size_t(0), kShards));
+
+// The check of the JSON results against the exit status: it passes what
+// agrees and names what does not.
+TEST(FuzzReplay, JsonAgainstStatusNamesWhatDisagrees) {
+  const fs::path folder = work_folder();
+  ASSERT_FALSE(folder.empty());
+  const fs::path file = folder / "check.json";
+  struct Case {
+    const char* json;  // nullptr: no file
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"analyses":[{"status":"ok"}],"notices":[]})", 0, ""},
+      {R"({"analyses":[{"status":"failed"}],"notices":[]})", 1, ""},
+      {R"({"analyses":[{"status":"ok"}],"notices":[{"kind":"error"}]})", 1, ""},
+      {R"({"analyses":[{"status":"failed"}],"notices":[]})", 0, "status 0 with an analysis that is not ok"},
+      {R"({"analyses":[{"status":"ok"}],"notices":[{"kind":"warning"}]})", 1,
+       "status 1 with every analysis ok and no error"},
+      {R"({"analyses":[],"notices":[]})", 0, "no whole JSON results with an analysis"},
+      {R"({"analyses":[{"status":"ok"})", 0, "no whole JSON results with an analysis"},
+      {nullptr, 1, "no whole JSON results with an analysis"},
+      {nullptr, 2, ""},
+      {R"({"analyses":[{"status":"ok"}],"notices":[]})", 134, "exit status 134"},
+  };
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (c.json != nullptr) std::ofstream(file) << c.json;
+    EXPECT_EQ(json_against_status(file, c.status), c.expected) << (c.json ? c.json : "(no file)");
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+// The command line's runs reach the analysis for a well-formed file: the
+// plain run ends ok with its report on the output stream, the run of each
+// data set and the pair ends ok too.
+TEST(FuzzReplay, CommandLineRunsReachTheAnalysis) {
+  const std::string bytes = read_file(fs::path(TALVEN_SOURCE_DIR) / "examples" / "paired_continuous.roc");
+  ASSERT_FALSE(bytes.empty());
+  const std::string outcome = run_guarded(
+      [&bytes] {
+        const fs::path folder = work_folder();
+        const auto runs = run_analyze_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (runs.size() != 2) return 4;
+        if (runs[0].status != cli::kAllFinal || runs[1].status != cli::kAllFinal) return 5;
+        if (runs[0].out.find("Area (Az)") == std::string::npos) return 6;
+        if (json_against_status(folder / "fz_each.json", runs[1].status) != "") return 7;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return 0;
+      },
+      kHangSeconds);
+  EXPECT_EQ(outcome, "") << "(5: a run did not end ok, 6: no report, 7: the JSON of --each)";
 }
 
 // The guard itself: a child that never ends is reported as a hang, one that
