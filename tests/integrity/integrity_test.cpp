@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "process.hpp"
 
 namespace talven {
@@ -105,6 +107,65 @@ TEST(WholeValues, ALineOverTheCapIsRefusedWithItsNumber) {
   EXPECT_FALSE(contains(dlg.out, "Area (Az)"));
 }
 
+// ---------------------------------------------------------------------------
+// Lines that are not read are never silent
+
+// What the program does with a file cut short, skipped case lines and the
+// readers' errors: its exit status, a line of standard error and a notice of
+// that kind in the JSON (of the file, or of its failed analysis).
+TEST(NeverSilent, ShortFilesSkippedLinesAndReaderErrorsReachStatusStderrAndJson) {
+  Folder dir;
+  std::string cut;
+  {
+    std::istringstream in(read_file(fs::path(TALVEN_SOURCE_DIR) / "examples" / "paired_continuous.roc"));
+    std::string line;
+    for (int k = 0; k < 55 && std::getline(in, line); ++k) cut += line + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* options;
+    int status;
+    const char* says;  // on standard error and, after "FILE:LINE: [warning: ]", in the JSON's notice
+    const char* kind;  // of the notice
+  } cases[] = {
+      {"cut.roc", cut, "", 0,
+       "cut.roc:55: warning: the file ends inside the actually-positive cases of data sets 1 and 2, without a closing "
+       "* line (line 55)",
+       "warning"},
+      {"cut.roc", cut, "--strict", 1, "cut.roc: --strict: 1 warning fails the analysis", "error"},
+      {"skipped.roc",
+       "T\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n3 NA\n2 1\nfour 4\n1.5 2.5\n*\n3 4\n1e400 2\n4 3\n1.2 2\n*\n", "", 0,
+       "skipped.roc: warning: 3 case lines were skipped (lines 6, 8, 12); their cases are not in the analysis",
+       "warning"},
+      {"preferences.roc", "T\nVEN\n\"A\" \"B\"\nXYZ QQQ\n1 2\n2 1\n*\n3 4\n4 3\n*\n", "", 1,
+       "preferences.roc:4: the preference word \"XYZ\" of data set 1 cannot be used", "error"},
+      {"counts.roc", "T\nVEN\n\"A\"\nDNM5\n10\n5 5 5 5 5\n10\n1 2 3 2 2\n", "", 1,
+       "counts.roc:6: the 5 counts on line 6 add up to 25, but line 5 gives the total 10", "error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.options);
+    write_file(dir / c.name, c.text);
+    const Outcome o = run(dir, std::string("talven analyze ") + c.name + " --quiet --json r.json " + c.options);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_TRUE(contains(o.err, std::string("talven: ") + c.says)) << o.err;
+    const auto j = nlohmann::json::parse(read_file(dir / "r.json"));
+    std::string text = c.says;
+    text = text.substr(text.find(": ") + 2);
+    if (text.rfind("warning: ", 0) == 0) text = text.substr(9);
+    bool found = false;
+    for (const auto* list : {&j["notices"], &j["analyses"][0]["notices"]})
+      for (const auto& n : *list)
+        found = found || (n["kind"] == c.kind && contains(n["text"].get<std::string>(), text));
+    EXPECT_TRUE(found) << j.dump();
+    if (c.status == 1 && std::string(c.kind) == "error" && std::string(c.options).empty()) {
+      EXPECT_EQ(j["analyses"][0]["status"], "failed");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Read errors
 // ---------------------------------------------------------------------------
 // Read errors
 
