@@ -44,14 +44,15 @@ measure() {
   printf '%-46s exit %s  %8.2f s  %8.1f MB\n' "$label" "$status" "$secs" "$(echo "$kb" | awk '{print $1 / 1024}')"
 }
 
-# Blank lines inside a group of a small paired file.
+# Blank lines inside a group of a small paired file (its cases overlap, so
+# that the analysis itself runs and ends well: the figure is the lines').
 awk -v n="$blank" 'BEGIN {
   print "Blank lines inside the negative cases"; print "VEN"
   print "\"Test A\" \"Test B\""; print "CLL CLL"
-  print "1.0 2.0"; print "1.5 2.5"; print "2.0 2.2"
+  print "1.0 1.4"; print "1.5 2.5"; print "2.8 2.2"
   for (k = 0; k < n; k++) print ""
-  print "0.5 1.1"; print "*"
-  print "2.5 3.0"; print "3.0 2.9"; print "3.5 3.9"; print "2.2 2.4"; print "*"
+  print "1.9 1.2"; print "0.5 1.1"; print "2.3 2.9"; print "*"
+  print "2.5 3.0"; print "3.0 2.4"; print "1.2 1.9"; print "2.2 1.4"; print "3.3 2.6"; print "2.7 3.3"; print "*"
 }' > blank.roc
 measure "command line, $blank blank lines" "$bin" analyze blank.roc --quiet --json result.json
 
