@@ -6,12 +6,13 @@
 // borders of the unit square, or determine the curve only in a limit.  The
 // fit's likelihood then rises towards a limiting exact-fit curve, whose area
 // the reading takes (Metz's classes of degenerate data):
-//   * perfect separation (points through the corner (0, 1)): 1; perverse
-//     separation (through (1, 0)): 0;
+//   * perfect separation (a point at the corner (0, 1)): 1; perverse
+//     separation (a point at (1, 0)): 0;
 //   * a horizontal curve at TPF τ (b -> 0): τ; at an undetermined height
-//     between two TPFs, their midpoint;
-//   * a vertical curve at FPF φ (b -> infinity): 1 - φ; between two FPFs,
-//     one minus their midpoint;
+//     between two TPFs (all actually-negative cases at one score, some
+//     actually-positive ones with them), their midpoint;
+//   * a vertical curve at FPF φ (b -> infinity): 1 - φ; between two FPFs
+//     (all actually-positive cases at one score), one minus their midpoint;
 //   * a single interior operating point: the curve of unit slope through it,
 //     Az = Φ(d'/√2) with d' = Φ⁻¹(TPF) - Φ⁻¹(FPF);
 //   * all cases tied: 1/2.
@@ -34,7 +35,7 @@ pipeline::DataType data_type(const ReaderStudy& study);
 
 struct ExactFit {
   double area = 0;
-  std::string kind;  // in words, for the notices
+  std::string kind;  // what the data are and the curve they imply, for the notices
 };
 
 // The limiting curve's area of degenerate data, from the empirical operating

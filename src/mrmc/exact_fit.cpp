@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 #include <boost/math/distributions/normal.hpp>
 #include <fmt/format.h>
@@ -20,6 +19,7 @@ pipeline::DataType data_type(const ReaderStudy& study) {
 }
 
 std::optional<ExactFit> exact_fit(std::span<const double> negative, std::span<const double> positive) {
+  if (negative.empty() || positive.empty()) return std::nullopt;
   std::vector<double> all(negative.begin(), negative.end());
   all.insert(all.end(), positive.begin(), positive.end());
   std::sort(all.begin(), all.end());
@@ -67,40 +67,52 @@ std::optional<ExactFit> exact_fit(std::span<const double> negative, std::span<co
       return ExactFit{1 - inner[0].f, fmt::format("a vertical curve at FPF {:.4f}", inner[0].f)};
     return std::nullopt;
   }
-  // Every point on the border of the unit square: through a corner, or on
-  // two opposite edges.
-  if (std::all_of(pts.begin(), pts.end(), [](auto& p) { return p.f == 0 || p.t == 1; }))
-    return ExactFit{1.0, "perfect separation"};
-  if (std::all_of(pts.begin(), pts.end(), [](auto& p) { return p.t == 0 || p.f == 1; }))
-    return ExactFit{0.0, "perfect but perverse separation"};
-  // Every point on two opposite edges, x = 0 or x = 1 for the coordinate x
-  // `across` them: the curve runs between the edges at a level of the other
-  // coordinate `along` them that is at least that of each point on the
-  // first edge and at most that of each point on the second.  The bounds,
-  // when they leave room for such a curve.
-  auto between_edges = [&pts](double Point::*across,
-                              double Point::*along) -> std::optional<std::pair<double, double>> {
-    if (!std::all_of(pts.begin(), pts.end(), [&](auto& p) { return p.*across == 0 || p.*across == 1; }))
-      return std::nullopt;
-    double lo = 0, hi = 1;
-    for (const auto& p : pts) {
-      if (p.*across == 0) lo = std::max(lo, p.*along);
-      else hi = std::min(hi, p.*along);
-    }
-    if (lo > hi) return std::nullopt;
-    return std::make_pair(lo, hi);
+  // Every point on the border of the unit square.  A point at the corner
+  // (0, 1) is perfect separation, at (1, 0) perverse separation.  Short of
+  // a corner, the points lie on two opposite edges only when one truth has
+  // all its cases at one score: the curve then runs between the edges at a
+  // height (or position) that the data fix only between two bounds, and is
+  // taken at their midpoint, which is the empirical area.  Other points on
+  // the border (some on the left edge, some on the top) fit no limiting
+  // curve.
+  const double nn = static_cast<double>(sn.size()), np = static_cast<double>(sp.size());
+  if (sn.back() < sp.front())
+    return ExactFit{1.0, fmt::format("every actually-positive case scores above every actually-negative "
+                                     "case: perfect separation")};
+  if (sp.back() < sn.front())
+    return ExactFit{0.0, fmt::format("every actually-negative case scores above every actually-positive "
+                                     "case: perfect but perverse separation")};
+  // The cases of `other` above and at the score v that every case of one
+  // truth has, and where v lies among the scores of `other`.
+  struct Split {
+    std::size_t above, at;
+    const char* where;
   };
-  if (const auto bounds = between_edges(&Point::f, &Point::t)) {
-    const auto [lo, hi] = *bounds;
-    const double h = (lo + hi) / 2;
-    return ExactFit{h, lo == hi ? fmt::format("a horizontal curve at TPF {:.4f}", h)
-                                : fmt::format("a horizontal curve between TPF {:.4f} and {:.4f}", lo, hi)};
+  auto split_at = [](const std::vector<double>& other, double v) {
+    const auto lo = std::lower_bound(other.begin(), other.end(), v);
+    const auto hi = std::upper_bound(lo, other.end(), v);
+    return Split{static_cast<std::size_t>(other.end() - hi), static_cast<std::size_t>(hi - lo),
+                 lo == other.begin() ? "the lowest" : hi == other.end() ? "the highest" : "one"};
+  };
+  auto bounds = [](double lo, double hi, const char* what) {
+    return lo == hi ? fmt::format("at {} {:.4f}", what, lo)
+                    : fmt::format("between {} {:.4f} and {:.4f}, taken at their midpoint", what, lo, hi);
+  };
+  if (sn.front() == sn.back()) {
+    const Split x = split_at(sp, sn.front());
+    const double lo = static_cast<double>(x.above) / np, hi = static_cast<double>(x.above + x.at) / np;
+    return ExactFit{(lo + hi) / 2,
+                    fmt::format("all {} actually-negative cases at {} score ({:g}), {} of the {} "
+                                "actually-positive cases with them: a horizontal curve {}",
+                                sn.size(), x.where, sn.front(), x.at, sp.size(), bounds(lo, hi, "TPF"))};
   }
-  if (const auto bounds = between_edges(&Point::t, &Point::f)) {
-    const auto [lo, hi] = *bounds;
-    const double v = (lo + hi) / 2;
-    return ExactFit{1 - v, lo == hi ? fmt::format("a vertical curve at FPF {:.4f}", v)
-                                    : fmt::format("a vertical curve between FPF {:.4f} and {:.4f}", lo, hi)};
+  if (sp.front() == sp.back()) {
+    const Split x = split_at(sn, sp.front());
+    const double lo = static_cast<double>(x.above) / nn, hi = static_cast<double>(x.above + x.at) / nn;
+    return ExactFit{1 - (lo + hi) / 2,
+                    fmt::format("all {} actually-positive cases at {} score ({:g}), {} of the {} "
+                                "actually-negative cases with them: a vertical curve {}",
+                                sp.size(), x.where, sp.front(), x.at, sn.size(), bounds(lo, hi, "FPF"))};
   }
   return std::nullopt;
 }
