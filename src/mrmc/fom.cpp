@@ -117,7 +117,14 @@ std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
 }
 
 std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint64_t seed, int b) {
-  std::mt19937_64 gen(seed + static_cast<std::uint64_t>(b));
+  // The stream of resample b is keyed by the pair (seed, b), not by a sum
+  // of the two: seed s + 1 would otherwise repeat all but one of the
+  // resamples of seed s, one place along, and a rerun with the next seed
+  // would hide the Monte Carlo error it is meant to show.
+  const std::uint64_t ub = static_cast<std::uint64_t>(b);
+  std::seed_seq key{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                    static_cast<std::uint32_t>(ub), static_cast<std::uint32_t>(ub >> 32)};
+  std::mt19937_64 gen(key);
   // An unbiased index in [0, n): draws at or above the largest multiple of
   // n that fits in 64 bits are rejected.
   auto draw = [&gen](std::size_t n) {

@@ -112,9 +112,10 @@ std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
 // The stratified bootstrap's resample number b (0-based): case indices drawn
 // with replacement, actually-negative cases from the actually-negative ones
 // and actually-positive from the actually-positive, in study order of the
-// draws.  The generator is std::mt19937_64 seeded with seed + b, mapped to
-// an index by rejection, so a resample is the same on every platform and
-// for any number of threads.
+// draws.  The generator is std::mt19937_64 seeded through std::seed_seq
+// with the four 32-bit halves of (seed, b), mapped to an index by
+// rejection, so a resample is the same on every platform and for any number
+// of threads, and the streams of different seeds are unrelated.
 std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint64_t seed,
                                             int b);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "mrmc/analysis.hpp"
@@ -186,6 +187,33 @@ TEST(Bootstrap, SameSeedSameResultForAnyThreadCount) {
   for (auto k : draw) positives += s.truth[k];
   EXPECT_EQ(draw.size(), s.c());
   EXPECT_EQ(positives, s.positives());
+}
+
+// Neighbouring seeds give unrelated resamples: none of the first resamples
+// of seed s comes back among those of seed s + 1, and the bootstrap
+// variance spreads over seeds 1 to 6 as much as over distant seeds (a
+// rerun with the next seed shows the Monte Carlo error).
+TEST(Bootstrap, NeighbouringSeedsAreAsIndependentAsDistantOnes) {
+  auto s = testdata::random_study(2, 2, 15, 15, 3, 0);
+  for (std::uint64_t seed : {1u, 2u, 41u}) {
+    std::set<std::vector<std::size_t>> first;
+    for (int b = 0; b < 100; ++b) first.insert(bootstrap_resample(s, seed, b));
+    int shared = 0;
+    for (int b = 0; b < 100; ++b) shared += first.count(bootstrap_resample(s, seed + 1, b)) > 0;
+    EXPECT_EQ(shared, 0) << "seeds " << seed << " and " << seed + 1;
+  }
+  auto spread = [&](const std::vector<std::uint64_t>& seeds) {
+    std::vector<double> v;
+    for (auto seed : seeds) v.push_back(empirical_estimates(s, {CovMethod::Bootstrap, 100, seed, 1}).cov_at(0, 0));
+    double mean = 0, ss = 0;
+    for (double x : v) mean += x / double(v.size());
+    for (double x : v) ss += (x - mean) * (x - mean);
+    return std::sqrt(ss / double(v.size() - 1));
+  };
+  const double near = spread({1, 2, 3, 4, 5, 6});
+  const double far = spread({1, 1000003, 2000006, 3000009, 4000012, 5000015});
+  EXPECT_GT(near, 0.4 * far) << near << " against " << far;
+  EXPECT_LT(near, 2.5 * far) << near << " against " << far;
 }
 
 // A figure computed case by case on several threads is stored in its own
