@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <system_error>
 #include <thread>
 
 namespace talven::mrmc {
@@ -19,7 +20,10 @@ double below_half(const std::vector<double>& sorted, double x) {
 }
 
 // Runs body(i) for i in [0, n) on up to `threads` threads.  Each index is
-// taken by exactly one thread, and body writes only its own results.
+// taken by exactly one thread, and body writes only its own results.  A
+// thread that cannot be started (no memory for its stack, a limit on
+// threads) is done without: the threads that did start, and the calling
+// one, share all the work, so the results are the same.
 void parallel_for(std::size_t n, int threads, const std::function<void(std::size_t)>& body) {
   std::size_t workers = std::min<std::size_t>(threads > 1 ? static_cast<std::size_t>(threads) : 1, n);
   if (workers <= 1) {
@@ -31,7 +35,14 @@ void parallel_for(std::size_t n, int threads, const std::function<void(std::size
     for (std::size_t i; (i = next.fetch_add(1)) < n;) body(i);
   };
   std::vector<std::thread> pool;
-  for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+  pool.reserve(workers - 1);
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work();
   for (auto& th : pool) th.join();
 }

@@ -54,6 +54,10 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 constexpr std::string_view kBegin = "BEGIN DATA:";
 
+// The largest count of a header line (readers, cases, modalities): far
+// above any study and within the range of every integer type that holds it.
+constexpr long kMaxCount = 2147483647;
+
 }  // namespace
 
 bool is_imrmc(std::string_view text) {
@@ -84,9 +88,14 @@ StudyFile read_imrmc(std::string_view text, const std::string& name) {
     for (auto& c : counts)
       if (starts_with_nocase(line, c.key)) {
         auto v = number(trim(line.substr(3)));
-        if (!v || *v < 0 || *v != std::floor(*v)) {
+        if (!v || !std::isfinite(*v) || *v < 0 || *v != std::floor(*v)) {
           out.error = fmt::format("{}:{}: \"{}\" is not a count: write {} followed by a whole number",
                                   name, at + 1, line, c.key);
+          return out;
+        }
+        if (*v > kMaxCount) {
+          out.error = fmt::format("{}:{}: \"{}\" is out of range: a count is at most {}", name, at + 1,
+                                  line, kMaxCount);
           return out;
         }
         c.line = static_cast<long>(at + 1);

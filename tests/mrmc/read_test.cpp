@@ -88,6 +88,10 @@ const BadFile kBadFiles[] = {
      "A,1,Y,1\nA,2,Y,2\nB,1,Y,1\nB,2,Y,2\n",
      {":1:", "NR: 3", "2 readers"}},
     {"imrmc_badcount.imrmc", "N0: many\nBEGIN DATA:\n", {":1:", "not a count"}},
+    // Counts beyond the range of a count: named, never converted.
+    {"imrmc_hugecount.imrmc", "x\nNR: 1e30\nBEGIN DATA:\n", {":2:", "\"NR: 1e30\"", "out of range"}},
+    {"imrmc_infcount.imrmc", "N1: inf\nBEGIN DATA:\n", {":1:", "\"N1: inf\""}},
+    {"imrmc_bigcount.imrmc", "NM: 2147483648\nBEGIN DATA:\n", {":1:", "out of range", "2147483647"}},
     {"imrmc_notruth.imrmc",
      "BEGIN DATA:\n-1,1,0,0\nA,1,X,1\nA,2,X,2\nB,1,X,1\nB,2,X,2\n",
      {":4:", "case \"2\"", "no truth"}},
