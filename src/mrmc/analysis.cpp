@@ -27,6 +27,20 @@ bool usable_df(double df) { return std::isfinite(df) && df > 0; }
 
 double sq(double x) { return x * x; }
 
+// A quantity in the units of a squared figure of merit (a mean square, a
+// covariance, an error term) counts as zero when it is at most kNegligible
+// times `scale`, the square of the largest figure or variance.  Figures that
+// do not differ at all still leave the rounding of the sums that make them
+// (about 1e-16 of a figure, 1e-32 once squared) in the mean squares, and a
+// ratio of two such remainders is no statistic; a real difference of
+// figures as small as 1e-10 stays above the bound.
+constexpr double kNegligible = 1e-20;
+
+struct Zero {
+  double scale = 0;
+  bool operator()(double x) const { return !(std::fabs(x) > kNegligible * scale); }
+};
+
 }  // namespace
 
 double f_upper(double f, double df1, double df2) {
@@ -59,11 +73,12 @@ double t_quantile(double alpha, std::optional<double> df) {
 namespace {
 
 Difference difference(const std::string& a, const std::string& b, double estimate, double var,
-                      std::optional<double> df, double alpha) {
+                      std::optional<double> df, double alpha, const Zero& zero) {
   Difference d;
   d.first = a;
   d.second = b;
   d.estimate = estimate;
+  if (zero(var)) var = 0;
   d.se = var >= 0 ? std::sqrt(var) : kNaN;
   d.df = df;
   d.statistic = d.se > 0 ? estimate / d.se : kNaN;
@@ -74,10 +89,11 @@ Difference difference(const std::string& a, const std::string& b, double estimat
 }
 
 ModalityInterval interval(const std::string& name, double mean, double var,
-                          std::optional<double> df, double alpha) {
+                          std::optional<double> df, double alpha, const Zero& zero) {
   ModalityInterval mi;
   mi.modality = name;
   mi.mean = mean;
+  if (zero(var)) var = 0;
   mi.se = var >= 0 ? std::sqrt(var) : kNaN;
   mi.df = df;
   const double q = t_quantile(alpha, df);
@@ -87,21 +103,34 @@ ModalityInterval interval(const std::string& name, double mean, double var,
 
 // Hillis's denominator degrees of freedom (Satterthwaite): the error term
 // squared over the squared mean square it is built on, divided by that
-// mean square's degrees of freedom.  Infinite when the mean square is 0.
-double satterthwaite(double error_term, double ms, double df) {
-  if (ms == 0) return std::numeric_limits<double>::infinity();
+// mean square's degrees of freedom.  Infinite when the mean square is 0
+// and the error term is not; not defined when both are 0.
+double satterthwaite(double error_term, double ms, double df, const Zero& zero) {
+  if (zero(error_term)) return kNaN;
+  if (zero(ms)) return std::numeric_limits<double>::infinity();
   return sq(error_term) / (sq(ms) / df);
 }
 
-DbmAnalysis dbm(const ReaderStudy& study, const FomEstimates& e) {
+DbmAnalysis dbm(const ReaderStudy& study, const FomEstimates& e, const Zero& zero) {
   const std::size_t t = study.t(), r = study.r(), c = study.c(), n = t * r;
   const double dt = static_cast<double>(t), dr = static_cast<double>(r),
                dc = static_cast<double>(c);
-  // Pseudovalues Y(i, j, k) and their margins.
+  // Normalised pseudovalues (Hillis, Obuchowski, Schartz and Berbaum 2005):
+  // Y(i, j, k) = c·θ_ij − (c − 1)·θ_ij(k), shifted so that their mean over
+  // the cases is θ_ij.  Their mean squares are then c times those of the
+  // figures and the pseudovalue F equals the jackknife Obuchowski–Rockette F
+  // for any figure of merit; for the empirical area the shift is 0 (to
+  // rounding), since the mean of its pseudovalues is the area itself.
   std::vector<double> y(n * c);
-  for (std::size_t k = 0; k < c; ++k)
-    for (std::size_t p = 0; p < n; ++p)
+  for (std::size_t p = 0; p < n; ++p) {
+    double mean = 0;
+    for (std::size_t k = 0; k < c; ++k) {
       y[p * c + k] = dc * e.theta[p] - (dc - 1.0) * e.jackknife[k * n + p];
+      mean += y[p * c + k] / dc;
+    }
+    for (std::size_t k = 0; k < c; ++k) y[p * c + k] += e.theta[p] - mean;
+  }
+  // Their margins.
   auto Y = [&](std::size_t i, std::size_t j, std::size_t k) { return y[(i * r + j) * c + k]; };
   std::vector<double> mi(t, 0), mj(r, 0), mk(c, 0), mij(n, 0), mik(t * c, 0), mjk(r * c, 0);
   double mean = 0;
@@ -156,9 +185,12 @@ DbmAnalysis dbm(const ReaderStudy& study, const FomEstimates& e) {
   d.var_rc = (d.ms_rc - d.ms_trc) / dt;
   d.var_error = d.ms_trc;
   // Hillis (2008): denominator MS(TR) + max(MS(TC) − MS(TRC), 0).
+  // The pseudovalues are c times the figures' scale in their mean squares.
+  const Zero dzero{zero.scale * dc};
   const double den = d.ms_tr + std::max(d.ms_tc - d.ms_trc, 0.0);
-  d.f = den > 0 ? d.ms_t / den : kNaN;
-  d.ddf = satterthwaite(den, d.ms_tr, (dt - 1) * (dr - 1));
+  d.zero_error = dzero(den);
+  d.f = d.zero_error ? kNaN : d.ms_t / den;
+  d.ddf = satterthwaite(den, d.ms_tr, (dt - 1) * (dr - 1), dzero);
   d.p = f_upper(d.f, dt - 1, d.ddf);
   return d;
 }
@@ -232,9 +264,13 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
   oc.cov3 = cov3 / n3;
   oc.var_tr = ms.tr - oc.var_error + oc.cov1 + oc.cov2 - oc.cov3;
   oc.var_r = (ms.r - oc.var_error - (dt - 1) * oc.cov1 + oc.cov2 + (dt - 1) * oc.cov3 - oc.var_tr) / dt;
-  oc.corr1 = oc.cov1 / oc.var_error;
-  oc.corr2 = oc.cov2 / oc.var_error;
-  oc.corr3 = oc.cov3 / oc.var_error;
+  // The scale of what counts as zero: the largest squared figure or variance.
+  Zero zero;
+  for (std::size_t p = 0; p < n; ++p) zero.scale = std::max({zero.scale, sq(e.theta[p]), e.cov_at(p, p)});
+  const bool no_error = zero(oc.var_error);
+  oc.corr1 = no_error ? kNaN : oc.cov1 / oc.var_error;
+  oc.corr2 = no_error ? kNaN : oc.cov2 / oc.var_error;
+  oc.corr3 = no_error ? kNaN : oc.cov3 / oc.var_error;
 
   const double excess = std::max(oc.cov2 - oc.cov3, 0.0);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -252,18 +288,19 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
     ModalityTest& m = a.rrrc;
     m.statistic_name = "F";
     m.error_term = ms.tr + dr * excess;
-    m.statistic = m.error_term > 0 ? ms.t / m.error_term : kNaN;
+    m.zero_error = zero(m.error_term);
+    m.statistic = m.zero_error ? kNaN : ms.t / m.error_term;
     m.df1 = ms.df_t;
-    m.df2 = satterthwaite(m.error_term, ms.tr, ms.df_tr);
+    m.df2 = satterthwaite(m.error_term, ms.tr, ms.df_tr, zero);
     m.p = f_upper(m.statistic, m.df1, *m.df2);
     for (auto [i, i2] : pairs)
       m.differences.push_back(difference(study.modalities[i], study.modalities[i2],
                                          a.means[i] - a.means[i2], 2.0 / dr * m.error_term,
-                                         m.df2, alpha));
+                                         m.df2, alpha, zero));
     for (std::size_t i = 0; i < t; ++i) {
       const double term = ms_r_in[i] + dr * std::max(a.cov2_in[i], 0.0);
       m.modalities.push_back(interval(study.modalities[i], a.means[i], term / dr,
-                                      satterthwaite(term, ms_r_in[i], dr - 1), alpha));
+                                      satterthwaite(term, ms_r_in[i], dr - 1, zero), alpha, zero));
     }
   }
   // Fixed readers, random cases.
@@ -271,24 +308,26 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
     ModalityTest& m = a.frrc;
     m.statistic_name = "X2";
     m.error_term = oc.var_error - oc.cov1 + (dr - 1) * excess;
-    m.statistic = m.error_term > 0 ? ms.df_t * ms.t / m.error_term : kNaN;
+    m.zero_error = zero(m.error_term);
+    m.statistic = m.zero_error || m.error_term < 0 ? kNaN : ms.df_t * ms.t / m.error_term;
     m.df1 = ms.df_t;
     m.p = chi2_upper(m.statistic, m.df1);
     for (auto [i, i2] : pairs)
       m.differences.push_back(difference(study.modalities[i], study.modalities[i2],
                                          a.means[i] - a.means[i2], 2.0 / dr * m.error_term,
-                                         std::nullopt, alpha));
+                                         std::nullopt, alpha, zero));
     for (std::size_t i = 0; i < t; ++i)
       m.modalities.push_back(interval(
           study.modalities[i], a.means[i],
-          (a.var_error_in[i] + (dr - 1) * std::max(a.cov2_in[i], 0.0)) / dr, std::nullopt, alpha));
+          (a.var_error_in[i] + (dr - 1) * std::max(a.cov2_in[i], 0.0)) / dr, std::nullopt, alpha,
+          zero));
     for (std::size_t j = 0; j < r; ++j)
       for (auto [i, i2] : pairs) {
         const std::size_t p = i * r + j, q = i2 * r + j;
         const double v = e.cov_at(p, p) + e.cov_at(q, q) - 2 * e.cov_at(p, q);
         m.readers.push_back({study.readers[j],
                              difference(study.modalities[i], study.modalities[i2],
-                                        theta(i, j) - theta(i2, j), v, std::nullopt, alpha)});
+                                        theta(i, j) - theta(i2, j), v, std::nullopt, alpha, zero)});
       }
   }
   // Random readers, fixed cases.
@@ -296,20 +335,21 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
     ModalityTest& m = a.rrfc;
     m.statistic_name = "F";
     m.error_term = ms.tr;
-    m.statistic = ms.tr > 0 ? ms.t / ms.tr : kNaN;
+    m.zero_error = zero(ms.tr);
+    m.statistic = m.zero_error ? kNaN : ms.t / ms.tr;
     m.df1 = ms.df_t;
     m.df2 = ms.df_tr;
     m.p = f_upper(m.statistic, m.df1, *m.df2);
     for (auto [i, i2] : pairs)
       m.differences.push_back(difference(study.modalities[i], study.modalities[i2],
                                          a.means[i] - a.means[i2], 2.0 / dr * ms.tr, m.df2,
-                                         alpha));
+                                         alpha, zero));
     for (std::size_t i = 0; i < t; ++i)
       m.modalities.push_back(
-          interval(study.modalities[i], a.means[i], ms_r_in[i] / dr, dr - 1, alpha));
+          interval(study.modalities[i], a.means[i], ms_r_in[i] / dr, dr - 1, alpha, zero));
   }
 
-  a.dbm = dbm(study, e);
+  a.dbm = dbm(study, e, zero);
   const double dc = static_cast<double>(study.c());
   a.planning = {dc,          oc.var_r,        oc.var_tr,       dc * oc.var_error,
                 dc * oc.cov1, dc * oc.cov2, dc * oc.cov3};

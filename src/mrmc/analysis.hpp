@@ -12,8 +12,9 @@
 //  * random readers, fixed cases (RRFC): the F test on MS(T×R).
 //
 // The equivalent Dorfman, Berbaum and Metz (1992) analysis of the jackknife
-// pseudovalues Y_ijk = c·θ_ij − (c − 1)·θ_ij(k) is given beside it for
-// comparison, and the components that sample-size planning needs (Hillis,
+// pseudovalues Y_ijk = c·θ_ij − (c − 1)·θ_ij(k), normalised to the mean θ_ij
+// over cases (Hillis, Obuchowski, Schartz and Berbaum 2005), is given beside
+// it for comparison, and the components that sample-size planning needs (Hillis,
 // Obuchowski and Berbaum 2011): the reader components and the error
 // components scaled to one case.
 //
@@ -66,6 +67,7 @@ struct ModalityTest {
   std::optional<double> df2;     // the F test's denominator degrees of freedom
   double p = 0;
   double error_term = 0;         // the denominator of the statistic
+  bool zero_error = false;       // the error term is 0 to rounding: no statistic
   std::vector<Difference> differences;
   std::vector<ModalityInterval> modalities;
   std::vector<ReaderDifference> readers;   // fixed readers only
@@ -86,14 +88,17 @@ struct OrComponents {
   double corr1 = 0, corr2 = 0, corr3 = 0;
 };
 
-// The Dorfman–Berbaum–Metz analysis of the pseudovalues: the mean squares
-// of the modality × reader × case table, the variance components, and its
-// own F test with Hillis's degrees of freedom (the same F as the
-// Obuchowski–Rockette test when the covariances are the jackknife's).
+// The Dorfman–Berbaum–Metz analysis of the normalised jackknife
+// pseudovalues: the mean squares of the modality × reader × case table, the
+// variance components, and its own F test with Hillis's degrees of freedom
+// (the same F as the Obuchowski–Rockette test when the covariances are the
+// jackknife's, for any figure of merit).  Whatever the covariance route,
+// the pseudovalues are the jackknife's.
 struct DbmAnalysis {
   double ms_t = 0, ms_r = 0, ms_c = 0, ms_tr = 0, ms_tc = 0, ms_rc = 0, ms_trc = 0;
   double var_r = 0, var_c = 0, var_tr = 0, var_tc = 0, var_rc = 0, var_error = 0;
   double f = 0, ddf = 0, p = 0;
+  bool zero_error = false;  // the F test's denominator is 0 to rounding
 };
 
 // What sample-size planning carries forward from this study: the reader

@@ -166,6 +166,10 @@ std::string report_text(const StudyRun& run) {
 
   const auto& d = a.dbm;
   out += "\nDorfman-Berbaum-Metz analysis of the pseudovalues (for comparison)\n";
+  if (o.resampling.method != CovMethod::Jackknife)
+    out += fmt::format("  (from the jackknife over cases, not from the {} covariances above: its F is that of "
+                       "the jackknife covariances)\n",
+                       o.resampling.method == CovMethod::DeLong ? "DeLong" : "bootstrap");
   out += fmt::format("  MS(T) {}  MS(R) {}  MS(C) {}\n", num(d.ms_t, 8), num(d.ms_r, 8), num(d.ms_c, 8));
   out += fmt::format("  MS(T*R) {}  MS(T*C) {}  MS(R*C) {}  MS(T*R*C) {}\n", num(d.ms_tr, 8),
                      num(d.ms_tc, 8), num(d.ms_rc, 8), num(d.ms_trc, 8));

@@ -92,12 +92,24 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
         degenerate, degenerate == 1 ? "" : "s");
     return run;
   }
-  run.analysis = analyze(s, e, options.alpha);
-  if (!std::isfinite(run.analysis.rrrc.statistic))
+  run.analysis = analyze(s, run.estimates, options.alpha);
+  // Tests whose error term is 0 (to rounding): each named in one notice.
+  std::vector<std::string> undefined;
+  const auto& a = run.analysis;
+  if (a.rrrc.zero_error) undefined.push_back("the random-readers test");
+  if (a.frrc.zero_error) undefined.push_back("the fixed-readers test");
+  if (a.rrfc.zero_error) undefined.push_back("the fixed-cases test");
+  if (a.dbm.zero_error) undefined.push_back("the pseudovalue test");
+  if (!undefined.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < undefined.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == undefined.size() ? " and " : ", ") + undefined[i];
     run.notices.push_back(notice(
         results::NoticeKind::Warning,
-        "the error term of the random-readers test is 0 (the figures do not vary): its statistic "
-        "and p-value are not defined"));
+        fmt::format("the error term of {} is 0 (the figures do not vary beyond rounding): {} statistic "
+                    "and p-value are not defined",
+                    names, undefined.size() == 1 ? "its" : "their")));
+  }
   return run;
 }
 

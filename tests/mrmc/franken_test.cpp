@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "mrmc/analysis.hpp"
+#include "mrmc/binormal.hpp"
 #include "mrmc_test_data.hpp"
 
 namespace talven::mrmc {
@@ -154,6 +156,27 @@ TEST_F(Franken, PseudovalueAnalysisAgrees) {
   // MS(T) of the pseudovalues is c times that of the figures, as is MS(T×R).
   EXPECT_NEAR(d.ms_t, 100 * analysis_->ms.t, 1e-12);
   EXPECT_NEAR(d.ms_tr, 100 * analysis_->ms.tr, 1e-12);
+}
+
+// With normalised pseudovalues the equality holds for any figure of merit:
+// the binormal Az of each reading (a figure whose pseudovalues do not
+// average to it), and a figure made up for the test, the squared area.
+TEST(FrankenFigures, PseudovalueFEqualsTheCovarianceFForAnyFigure) {
+  const ReaderStudy s = testdata::franken();
+  auto squared = [](std::span<const double> a, std::span<const double> b) {
+    const double area = empirical_area(a, b);
+    return fom_value(area * area);
+  };
+  const FomEstimates estimates[] = {
+      general_estimates(s, {CovMethod::Jackknife, 0, 1, 2}, binormal_fom(data_type(s))),
+      general_estimates(s, {CovMethod::Jackknife, 0, 1, 1}, squared)};
+  for (const auto& e : estimates) {
+    const MrmcAnalysis a = analyze(s, e, 0.05);
+    EXPECT_NEAR(a.dbm.f, a.rrrc.statistic, 1e-9 * a.rrrc.statistic);
+    EXPECT_NEAR(a.dbm.ddf, *a.rrrc.df2, 1e-9 * *a.rrrc.df2);
+    EXPECT_NEAR(a.dbm.ms_t, 100 * a.ms.t, 1e-9 * a.dbm.ms_t);
+    EXPECT_NEAR(a.dbm.ms_tr, 100 * a.ms.tr, 1e-9 * a.dbm.ms_tr);
+  }
 }
 
 }  // namespace

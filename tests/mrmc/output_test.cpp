@@ -5,6 +5,7 @@
 // and the legend's means and intervals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,68 @@ TEST(Json, UndefinedFiguresAreNull) {
   ASSERT_EQ(j["notices"].size(), 1u);
   EXPECT_NE(j["notices"][0]["text"].get<std::string>().find("error term"), std::string::npos);
   EXPECT_NE(report_text(run).find("F = n/a"), std::string::npos);
+}
+
+// Studies in which no modality differs at all leave only the rounding of
+// the sums in the mean squares: every test is undefined (null, "n/a") and
+// one notice names them, whatever the number of readers.
+TEST(Json, NoDifferenceAtAllIsUndefinedForAnyNumberOfReaders) {
+  struct Case {
+    const char* name;
+    void (*make)(ReaderStudy&);
+  } cases[] = {
+      {"every rating tied", [](ReaderStudy& s) { std::fill(s.scores.begin(), s.scores.end(), 3.0); }},
+      {"every reader perfect",
+       [](ReaderStudy& s) {
+         for (std::size_t at = 0; at < s.scores.size(); ++at) s.scores[at] = s.truth[at % s.c()] ? 5 : 1;
+       }},
+      {"one modality a copy of the other",
+       [](ReaderStudy& s) {
+         const std::size_t half = s.scores.size() / 2;
+         std::copy(s.scores.begin(), s.scores.begin() + static_cast<long>(half),
+                   s.scores.begin() + static_cast<long>(half));
+       }},
+  };
+  for (const auto& c : cases)
+    for (std::size_t readers : {3u, 4u, 5u, 7u}) {
+      auto s = testdata::random_study(2, readers, 12, 9, 11, 5);
+      c.make(s);
+      StudyRun run = run_study(s, {});
+      ASSERT_EQ(run.error, "") << c.name;
+      auto j = ordered_json::parse(to_json(run));
+      const std::string where = fmt::format("{}, {} readers", c.name, readers);
+      for (const char* test : {"rrrc", "frrc", "rrfc"}) {
+        EXPECT_TRUE(j[test]["statistic"].is_null()) << where << ": " << test << " " << j[test]["statistic"];
+        EXPECT_TRUE(j[test]["p"].is_null()) << where << ": " << test;
+        EXPECT_TRUE(j[test]["differences"][0]["p"].is_null()) << where << ": " << test;
+      }
+      EXPECT_TRUE(j["components"]["dbm"]["f"].is_null()) << where;
+      ASSERT_EQ(j["notices"].size(), 1u) << where;
+      EXPECT_EQ(j["notices"][0]["text"].get<std::string>(),
+                "the error term of the random-readers test, the fixed-readers test, the fixed-cases test "
+                "and the pseudovalue test is 0 (the figures do not vary beyond rounding): their statistic "
+                "and p-value are not defined")
+          << where;
+    }
+}
+
+// The pseudovalue analysis is the jackknife's whatever the covariances; the
+// report says so when they are not the jackknife's.
+TEST(Report, PseudovalueBlockNamesTheJackknife) {
+  const ReaderStudy s = testdata::random_study(2, 3, 12, 10, 6, 5);
+  const std::string note = "(from the jackknife over cases, not from the";
+  for (CovMethod m : {CovMethod::Jackknife, CovMethod::DeLong, CovMethod::Bootstrap}) {
+    Options o;
+    o.resampling = {m, 50, 1, 1};
+    const StudyRun run = run_study(s, o);
+    ASSERT_EQ(run.error, "");
+    const std::string text = report_text(run);
+    EXPECT_EQ(text.find(note) != std::string::npos, m != CovMethod::Jackknife) << cov_name(m);
+    if (m != CovMethod::Jackknife) {
+      EXPECT_NE(text.find(fmt::format("{} covariances above", m == CovMethod::DeLong ? "DeLong" : "bootstrap")),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(Plot, ReadersThinModalitiesBoldLegend) {
