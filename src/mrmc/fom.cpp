@@ -68,6 +68,28 @@ std::vector<double> replicate_covariance(const std::vector<double>& rows, std::s
   return cov;
 }
 
+// Per reading, the share of the sum of squared deviations of its
+// replicate figures (rows of `readings`) that the flagged replicates bring.
+void flagged_share(const std::vector<double>& rows, const std::vector<char>& flagged, std::size_t readings,
+                   std::size_t n, std::vector<double>& share) {
+  for (std::size_t p = 0; p < readings; ++p) {
+    bool any = false;
+    double mean = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      mean += rows[k * readings + p] / static_cast<double>(n);
+      any = any || flagged[k * readings + p];
+    }
+    if (!any) continue;
+    double all = 0, from_flagged = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double d2 = (rows[k * readings + p] - mean) * (rows[k * readings + p] - mean);
+      all += d2;
+      if (flagged[k * readings + p]) from_flagged += d2;
+    }
+    share[p] = all > 0 ? from_flagged / all : 0.0;
+  }
+}
+
 std::vector<std::size_t> group(const ReaderStudy& study, int truth) {
   std::vector<std::size_t> ks;
   for (std::size_t k = 0; k < study.c(); ++k)
@@ -86,6 +108,7 @@ FomEstimates sized_estimates(std::size_t n, std::size_t c) {
   e.degenerate.assign(n, false);
   e.degenerate_kind.assign(n, {});
   e.degenerate_refits.assign(n, 0);
+  e.degenerate_share.assign(n, 0.0);
   e.a.assign(n, std::nullopt);
   e.b.assign(n, std::nullopt);
   return e;
@@ -151,6 +174,19 @@ std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint6
     auto ks = group(study, truth);
     for (std::size_t i = 0; i < ks.size(); ++i) out.push_back(ks[draw(ks.size())]);
   }
+  return out;
+}
+
+std::vector<std::size_t> refit_dominated(const FomEstimates& e) {
+  std::vector<double> var(e.readings);
+  for (std::size_t p = 0; p < e.readings; ++p) var[p] = e.cov_at(p, p);
+  std::vector<double> sorted = var;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t n = sorted.size();
+  const double median = n == 0 ? 0 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  std::vector<std::size_t> out;
+  for (std::size_t p = 0; p < e.readings; ++p)
+    if (e.degenerate_share[p] >= kDominantShare && var[p] > kDominantRatio * median) out.push_back(p);
   return out;
 }
 
@@ -243,6 +279,7 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
   });
   for (std::size_t k = 0; k < c; ++k)
     for (std::size_t p = 0; p < n; ++p) e.degenerate_refits[p] += refit_degenerate[k * n + p];
+  if (how.method != CovMethod::Bootstrap) flagged_share(e.jackknife, refit_degenerate, n, c, e.degenerate_share);
 
   switch (how.method) {
     case CovMethod::Jackknife:
@@ -266,6 +303,7 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
         boot_degenerate[i] = v.degenerate;
       });
       for (std::size_t i = 0; i < bn * n; ++i) e.degenerate_refits[i % n] += boot_degenerate[i];
+      flagged_share(rows, boot_degenerate, n, bn, e.degenerate_share);
       e.cov = replicate_covariance(rows, n, bn, static_cast<double>(bn) - 1.0);
       break;
     }

@@ -86,10 +86,23 @@ struct FomEstimates {
   std::vector<bool> degenerate;
   std::vector<std::string> degenerate_kind;
   std::vector<std::size_t> degenerate_refits;
+  // Per reading, the share of its variance that its degenerate refits bring
+  // (those of the route that gives the variance: the case-left-out figures,
+  // or the resamples of the bootstrap); 0 when none was degenerate.
+  std::vector<double> degenerate_share;
   // The fitted binormal curve of each reading, when the figure has one.
   std::vector<std::optional<double>> a, b;
   double cov_at(std::size_t p, std::size_t q) const { return cov[p * readings + q]; }
 };
+
+// The readings whose variance is dominated by degenerate refits: a variance
+// more than kDominantRatio times the median variance of all readings, of
+// which at least kDominantShare comes from degenerate refits.  A few refits
+// that took a limiting area far from the reading's fitted one then make
+// the reading weigh in the variance analysis as no other does.
+inline constexpr double kDominantRatio = 10;
+inline constexpr double kDominantShare = 0.5;
+std::vector<std::size_t> refit_dominated(const FomEstimates& e);
 
 // The empirical area of every reading with its covariances by the chosen
 // route.  The jackknife figures come from the placement values (leaving out

@@ -3,6 +3,7 @@
 // readers, modalities, cases, fom_table, means, components, rrrc, frrc,
 // rrfc and notices.  Numbers keep full double precision; a number that is
 // not finite is null.
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +84,7 @@ std::string to_json(const StudyRun& run) {
   j["modalities"] = s.modalities;
   j["cases"] = {{"negative", a.negatives}, {"positive", a.positives}};
   j["fom_table"] = json::array();
+  const auto dominated = refit_dominated(e);
   for (std::size_t i = 0; i < s.t(); ++i)
     for (std::size_t r = 0; r < s.r(); ++r) {
       const std::size_t p = i * s.r() + r;
@@ -91,7 +93,9 @@ std::string to_json(const StudyRun& run) {
                   {"fom", number(a.fom[p])},
                   {"variance", number(e.cov_at(p, p))},
                   {"degenerate", e.degenerate[p] ? json(e.degenerate_kind[p]) : json(nullptr)},
-                  {"degenerate_refits", e.degenerate_refits[p]}};
+                  {"degenerate_refits", e.degenerate_refits[p]},
+                  {"degenerate_share", number(e.degenerate_share[p])},
+                  {"refits_dominate", std::find(dominated.begin(), dominated.end(), p) != dominated.end()}};
       row["a"] = number(e.a[p]);
       row["b"] = number(e.b[p]);
       j["fom_table"].push_back(row);

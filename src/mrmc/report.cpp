@@ -2,6 +2,7 @@
 // the table of figures of merit, the three analyses, the components and the
 // notices.  Figures of merit, mean squares and components are given to 8
 // decimals, statistics to 4, p-values to 4 and degrees of freedom to 2.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -115,6 +116,36 @@ std::string report_text(const StudyRun& run) {
   bool any_degenerate = false;
   for (bool d : run.estimates.degenerate) any_degenerate = any_degenerate || d;
   if (any_degenerate) out += "  * no finite binormal fit: the area of its exact fit (see the notices)\n";
+
+  // Each reading with degenerate refits: how many, and the share of its
+  // variance that they bring; "!" marks one whose variance they dominate.
+  {
+    const auto& e = run.estimates;
+    const auto dominated = refit_dominated(e);
+    const bool boot = o.resampling.method == CovMethod::Bootstrap;
+    std::vector<std::size_t> marked;
+    for (std::size_t p = 0; p < e.readings; ++p)
+      if (e.degenerate_refits[p] > 0) marked.push_back(p);
+    if (!marked.empty()) {
+      const std::size_t wm = widest(s.modalities, 8);
+      out += fmt::format("\nDegenerate refits ({} refits each: {})\n",
+                         s.c() + (boot ? static_cast<std::size_t>(o.resampling.boot) : 0),
+                         boot ? "jackknife and bootstrap; the share is that of the bootstrap variance"
+                              : "jackknife");
+      out += fmt::format("  {:<{}}  {:<{}}  {:>7}  {:>12}  {:>16}\n", "Reader", wr, "Modality", wm, "Refits",
+                         "Variance", "Share from them");
+      for (std::size_t p : marked) {
+        const bool dominant = std::find(dominated.begin(), dominated.end(), p) != dominated.end();
+        out += fmt::format("  {:<{}}  {:<{}}  {:>7}  {:>12}  {:>15.1f}%{}\n", s.readers[p % s.r()], wr,
+                           s.modalities[p / s.r()], wm, e.degenerate_refits[p], num(e.cov_at(p, p), 8),
+                           100 * e.degenerate_share[p], dominant ? " !" : "");
+      }
+      if (!dominated.empty())
+        out += fmt::format("  ! its variance is more than {:g} times the readings' median, at least {:g}% of it "
+                           "from degenerate refits (see the notices)\n",
+                           kDominantRatio, 100 * kDominantShare);
+    }
+  }
 
   const auto& ms = a.ms;
   const auto& c = a.components;

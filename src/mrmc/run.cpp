@@ -2,6 +2,7 @@
 // figures and covariances estimated, the variance analysis, the notices.
 #include "mrmc/run.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -45,6 +46,45 @@ std::string check_options(const Options& o) {
 
 }  // namespace
 
+std::vector<results::Notice> degenerate_notices(const ReaderStudy& s, const FomEstimates& e,
+                                                const Options& options) {
+  std::vector<results::Notice> out;
+  const bool boot = options.resampling.method == CovMethod::Bootstrap;
+  const std::size_t refits = s.c() + (boot ? static_cast<std::size_t>(options.resampling.boot) : 0);
+  const char* refit_kind = boot ? "jackknife and bootstrap refits" : "jackknife refits";
+  auto who = [&s](std::size_t p) {
+    return fmt::format("reader \"{}\", modality \"{}\"", s.readers[p % s.r()], s.modalities[p / s.r()]);
+  };
+  for (std::size_t p = 0; p < e.readings; ++p) {
+    if (!e.degenerate[p] && e.degenerate_refits[p] == 0) continue;
+    std::string text =
+        e.degenerate[p]
+            ? fmt::format("{}: no finite binormal fit ({}); its area is taken as {:.8f}", who(p),
+                          e.degenerate_kind[p], e.theta[p])
+            : fmt::format("{}: the binormal fit is finite", who(p));
+    text += fmt::format("; {} of its {} {} were degenerate and took the area of their exact fit",
+                        e.degenerate_refits[p], refits, refit_kind);
+    out.push_back(notice(results::NoticeKind::Warning, std::move(text)));
+  }
+  const auto dominated = refit_dominated(e);
+  if (!dominated.empty()) {
+    std::vector<double> var;
+    for (std::size_t p = 0; p < e.readings; ++p) var.push_back(e.cov_at(p, p));
+    std::sort(var.begin(), var.end());
+    const std::size_t n = var.size();
+    const double median = n % 2 ? var[n / 2] : (var[n / 2 - 1] + var[n / 2]) / 2;
+    for (std::size_t p : dominated)
+      out.push_back(notice(
+          results::NoticeKind::Warning,
+          fmt::format("{}: its variance {:.8f} is {} times the median of the readings' ({:.8f}), and its "
+                      "degenerate refits bring {:.1f}% of it: this reading outweighs the others in every "
+                      "test; --fom empirical needs no fit",
+                      who(p), e.cov_at(p, p), median > 0 ? fmt::format("{:.0f}", e.cov_at(p, p) / median) : "many",
+                      median, 100 * e.degenerate_share[p])));
+  }
+  return out;
+}
+
 StudyRun run_study(const ReaderStudy& study, const Options& options) {
   StudyRun run;
   run.options = options;
@@ -66,25 +106,10 @@ StudyRun run_study(const ReaderStudy& study, const Options& options) {
   } else {
     run.estimates = general_estimates(s, options.resampling, binormal_fom(data_type(s)));
   }
-  const auto& e = run.estimates;
-  const bool boot = options.resampling.method == CovMethod::Bootstrap;
-  const std::size_t refits = s.c() + (boot ? static_cast<std::size_t>(options.resampling.boot) : 0);
-  const char* refit_kind = boot ? "jackknife and bootstrap refits" : "jackknife refits";
   std::size_t degenerate = 0;
-  for (std::size_t p = 0; p < e.readings; ++p) {
-    if (!e.degenerate[p] && e.degenerate_refits[p] == 0) continue;
-    ++degenerate;
-    const std::string who = fmt::format("reader \"{}\", modality \"{}\"", s.readers[p % s.r()],
-                                        s.modalities[p / s.r()]);
-    std::string text =
-        e.degenerate[p]
-            ? fmt::format("{}: no finite binormal fit ({}); its area is taken as {:.8f}", who,
-                          e.degenerate_kind[p], e.theta[p])
-            : fmt::format("{}: the binormal fit is finite", who);
-    text += fmt::format("; {} of its {} {} were degenerate and took the area of their exact fit",
-                        e.degenerate_refits[p], refits, refit_kind);
-    run.notices.push_back(notice(results::NoticeKind::Warning, std::move(text)));
-  }
+  for (std::size_t p = 0; p < run.estimates.readings; ++p)
+    degenerate += run.estimates.degenerate[p] || run.estimates.degenerate_refits[p] > 0;
+  for (auto& n : degenerate_notices(s, run.estimates, options)) run.notices.push_back(std::move(n));
   if (degenerate && options.strict) {
     run.error = fmt::format(
         "--strict: {} reading{} had degenerate binormal fits (see the notices): without --strict "

@@ -44,6 +44,13 @@ struct StudyRun {
 // The analysis of a study in memory.
 StudyRun run_study(const ReaderStudy& study, const Options& options);
 
+// The warnings about degenerate binormal fits: each reading whose figure or
+// some of whose refits took the area of an exact fit, with the number of
+// such refits, and each reading whose variance those refits dominate
+// (refit_dominated), which outweighs the others in the tests.
+std::vector<results::Notice> degenerate_notices(const ReaderStudy& study, const FomEstimates& estimates,
+                                                const Options& options);
+
 // The analysis of a study read from a file.
 StudyRun run_file(const std::string& path, const Options& options);
 

@@ -5,7 +5,11 @@
 // area with a notice naming them (an error with --strict).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "mrmc/binormal.hpp"
 #include "mrmc/run.hpp"
@@ -98,6 +102,69 @@ TEST(Binormal, DegenerateReadingTakesItsExactFitArea) {
   o.strict = true;
   const StudyRun strict = run_study(s, o);
   EXPECT_NE(strict.error.find("--strict"), std::string::npos);
+}
+
+// One degenerate refit of reading (M1, R1) that takes a limiting area far
+// from the reading's own (the case-left-out figure drops to 0.17) makes its
+// variance many times the others': the report marks the reading with its
+// refits and their share of its variance, the JSON says so, and a warning
+// names it and suggests the empirical area.  A degenerate refit that stays
+// near the reading's figure is listed but not marked.
+TEST(Binormal, ReadingDominatedByDegenerateRefitsIsNamed) {
+  auto s = testdata::random_study(2, 3, 20, 20, 31, 0);
+  const std::size_t c = s.c();
+  std::size_t neg0 = 0, pos0 = 0;
+  while (s.truth[neg0]) ++neg0;
+  while (!s.truth[pos0]) ++pos0;
+  s.scores[neg0] = 100;   // reading 0 with the case neg0: marked by 100 ...
+  s.scores[pos0] = 1000;  // ... and reading 0 in every refit by 1000
+  struct Case {
+    double left_out;   // the refit's figure without case neg0, minus the full figure
+    bool dominated;
+  } cases[] = {{-0.6, true}, {0.0, false}};
+  for (const auto& k : cases) {
+    auto fom = [&k](std::span<const double> neg, std::span<const double> pos) {
+      const double area = empirical_area(neg, pos);
+      const bool reading0 = std::find(pos.begin(), pos.end(), 1000.0) != pos.end();
+      if (reading0 && std::find(neg.begin(), neg.end(), 100.0) == neg.end()) {
+        FomValue v = fom_value(area + k.left_out, true);
+        v.kind = "made up";
+        return v;
+      }
+      return fom_value(area);
+    };
+    const FomEstimates e = general_estimates(s, {CovMethod::Jackknife, 0, 1, 2}, fom);
+    ASSERT_EQ(e.degenerate_refits[0], 1u);
+    for (std::size_t p = 1; p < e.readings; ++p) EXPECT_EQ(e.degenerate_share[p], 0.0);
+    EXPECT_EQ(refit_dominated(e) == std::vector<std::size_t>{0}, k.dominated) << k.left_out;
+    if (k.dominated) {
+      EXPECT_GT(e.degenerate_share[0], 0.95);
+      EXPECT_GT(e.cov_at(0, 0), 10 * e.cov_at(1, 1));
+    }
+
+    Options o;
+    o.fom = Fom::Binormal;
+    StudyRun run;
+    run.options = o;
+    run.study = s;
+    run.estimates = e;
+    run.analysis = analyze(s, e, 0.05);
+    run.notices = degenerate_notices(s, e, o);
+    ASSERT_EQ(run.notices.size(), k.dominated ? 2u : 1u);
+    EXPECT_NE(run.notices[0].text.find(fmt::format("1 of its {} jackknife refits", c)), std::string::npos);
+    const std::string report = report_text(run);
+    EXPECT_NE(report.find("Degenerate refits"), std::string::npos);
+    EXPECT_NE(report.find(fmt::format("{:.1f}%", 100 * e.degenerate_share[0])), std::string::npos);
+    EXPECT_EQ(report.find("% !") != std::string::npos, k.dominated);
+    const auto j = nlohmann::ordered_json::parse(to_json(run));
+    EXPECT_EQ(j["fom_table"][0]["refits_dominate"].get<bool>(), k.dominated);
+    EXPECT_EQ(j["fom_table"][0]["degenerate_share"].get<double>(), e.degenerate_share[0]);
+    if (k.dominated) {
+      const std::string& text = run.notices[1].text;
+      for (const char* w : {"reader \"R1\", modality \"M1\"", "--fom empirical", "times the median"})
+        EXPECT_NE(text.find(w), std::string::npos) << w << " not in: " << text;
+    }
+  }
 }
 
 }  // namespace
