@@ -227,7 +227,7 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
       err << "talven: " << file_ << ": cannot read the input file\n";
       return kNotFinal;
     }
-    text = whole.str();
+    text = std::move(whole).str();  // the file's text once, not twice
   }
   const mrmc::StudyFile study = mrmc::read_study_text(text, file_, columns_, strict_);
   std::vector<std::string> columns_named;

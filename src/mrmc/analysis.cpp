@@ -31,10 +31,13 @@ double sq(double x) { return x * x; }
 // covariance, an error term) counts as zero when it is at most kNegligible
 // times `scale`, the square of the largest figure or variance.  Figures that
 // do not differ at all still leave the rounding of the sums that make them
-// (about 1e-16 of a figure, 1e-32 once squared) in the mean squares, and a
-// ratio of two such remainders is no statistic; a real difference of
-// figures as small as 1e-10 stays above the bound.
-constexpr double kNegligible = 1e-20;
+// in the mean squares and covariances (about 1e-32 in a mean square, and
+// some 1e-16 of a variance in a difference of covariances summed over
+// thousands of readers), and a ratio of two such remainders is no
+// statistic; an error term of a real study (a reader × modality variance
+// of figures that differ by 1e-6, a case variance of a million cases) is
+// far above the bound.
+constexpr double kNegligible = 1e-13;
 
 struct Zero {
   double scale = 0;
@@ -233,30 +236,32 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
   ms.tr /= ms.df_tr;
 
   // Error variance and covariances: averages of the covariance matrix over
-  // the pairs of readings of each kind.
+  // the pairs of readings of each kind, from the sums of the summary.  For
+  // modalities m and m2, the sum over all pairs of readers less the sum
+  // over the same reader leaves the pairs of different readers; kept apart
+  // per pair of modalities, so that two modalities with the same readings
+  // give the same Cov2 and Cov3 to the last bit.
+  const CovSummary& cs = e.covariance;
+  std::vector<double> same(t * t, 0.0);  // Σ over j of Cov((m, j), (m2, j))
+  for (std::size_t j = 0; j < r; ++j)
+    for (std::size_t i = 0; i < t * t; ++i) same[i] += cs.reader[j * t * t + i];
   double var = 0, cov1 = 0, cov2 = 0, cov3 = 0;
-  double n1 = 0, n2 = 0, n3 = 0;
   a.var_error_in.assign(t, 0.0);
   a.cov2_in.assign(t, 0.0);
-  for (std::size_t p = 0; p < n; ++p)
-    for (std::size_t q = 0; q < n; ++q) {
-      const std::size_t ip = p / r, jp = p % r, iq = q / r, jq = q % r;
-      const double v = e.cov_at(p, q);
-      if (p == q) {
-        var += v;
-        a.var_error_in[ip] += v / dr;
-      } else if (jp == jq) {
-        cov1 += v;
-        ++n1;
-      } else if (ip == iq) {
-        cov2 += v;
-        ++n2;
-        a.cov2_in[ip] += v / (dr * (dr - 1));
+  for (std::size_t i = 0; i < t; ++i)
+    for (std::size_t i2 = 0; i2 < t; ++i2) {
+      const double other_readers = cs.modality[i * t + i2] - same[i * t + i2];
+      if (i == i2) {
+        var += same[i * t + i];
+        a.var_error_in[i] = same[i * t + i] / dr;
+        a.cov2_in[i] = other_readers / (dr * (dr - 1));
+        cov2 += other_readers;
       } else {
-        cov3 += v;
-        ++n3;
+        cov1 += same[i * t + i2];
+        cov3 += other_readers;
       }
     }
+  const double n1 = dr * dt * (dt - 1), n2 = dt * dr * (dr - 1), n3 = dt * (dt - 1) * dr * (dr - 1);
   OrComponents& oc = a.components;
   oc.var_error = var / static_cast<double>(n);
   oc.cov1 = cov1 / n1;
@@ -266,7 +271,7 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
   oc.var_r = (ms.r - oc.var_error - (dt - 1) * oc.cov1 + oc.cov2 + (dt - 1) * oc.cov3 - oc.var_tr) / dt;
   // The scale of what counts as zero: the largest squared figure or variance.
   Zero zero;
-  for (std::size_t p = 0; p < n; ++p) zero.scale = std::max({zero.scale, sq(e.theta[p]), e.cov_at(p, p)});
+  for (std::size_t p = 0; p < n; ++p) zero.scale = std::max({zero.scale, sq(e.theta[p]), e.variance(p)});
   const bool no_error = zero(oc.var_error);
   oc.corr1 = no_error ? kNaN : oc.cov1 / oc.var_error;
   oc.corr2 = no_error ? kNaN : oc.cov2 / oc.var_error;
@@ -324,7 +329,7 @@ MrmcAnalysis analyze(const ReaderStudy& study, const FomEstimates& e, double alp
     for (std::size_t j = 0; j < r; ++j)
       for (auto [i, i2] : pairs) {
         const std::size_t p = i * r + j, q = i2 * r + j;
-        const double v = e.cov_at(p, p) + e.cov_at(q, q) - 2 * e.cov_at(p, q);
+        const double v = e.variance(p) + e.variance(q) - 2 * e.cov_at(p, q);
         m.readers.push_back({study.readers[j],
                              difference(study.modalities[i], study.modalities[i2],
                                         theta(i, j) - theta(i2, j), v, std::nullopt, alpha, zero)});

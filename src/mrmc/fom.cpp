@@ -47,25 +47,82 @@ void parallel_for(std::size_t n, int threads, const std::function<void(std::size
   for (auto& th : pool) th.join();
 }
 
-// The covariance matrix of figures held as rows (one row of `readings`
-// figures per replicate), with the given divisor.
-std::vector<double> replicate_covariance(const std::vector<double>& rows, std::size_t readings,
-                                         std::size_t n, double divisor) {
-  std::vector<double> mean(readings, 0.0), cov(readings * readings, 0.0);
+// Sums of products of deviations of the t·r figures over replicates, kept
+// as a CovSummary (and the full matrix when it is small): per replicate
+// O(t·r + r·t²) work and no (t·r)² array for a large study.
+class CovSums {
+ public:
+  CovSums(std::size_t t, std::size_t r, bool full) : t_(t), r_(r) {
+    sums_.t = t;
+    sums_.r = r;
+    sums_.reader.assign(r * t * t, 0.0);
+    sums_.modality.assign(t * t, 0.0);
+    sum_.assign(t, 0.0);
+    if (full) full_.assign(t * r * t * r, 0.0);
+  }
+  // The deviations d (t·r values, p = m·r + j) of one replicate.
+  void add(const double* d) {
+    const std::size_t n = t_ * r_;
+    for (std::size_t m = 0; m < t_; ++m) {
+      sum_[m] = 0;
+      for (std::size_t j = 0; j < r_; ++j) sum_[m] += d[m * r_ + j];
+    }
+    for (std::size_t m = 0; m < t_; ++m)
+      for (std::size_t m2 = 0; m2 < t_; ++m2) sums_.modality[m * t_ + m2] += sum_[m] * sum_[m2];
+    for (std::size_t j = 0; j < r_; ++j)
+      for (std::size_t m = 0; m < t_; ++m)
+        for (std::size_t m2 = 0; m2 < t_; ++m2) sums_.reader[(j * t_ + m) * t_ + m2] += d[m * r_ + j] * d[m2 * r_ + j];
+    if (!full_.empty())
+      for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t q = 0; q <= p; ++q) full_[p * n + q] += d[p] * d[q];
+  }
+  // Every sum divided by a then by b.
+  void divide(double a, double b) {
+    auto each = [a, b](double& x) { x = x / a / b; };
+    for (auto& x : sums_.reader) each(x);
+    for (auto& x : sums_.modality) each(x);
+    for (auto& x : full_) each(x);
+  }
+  // The sums of another set of replicates added to these.
+  void plus(const CovSums& o) {
+    for (std::size_t i = 0; i < sums_.reader.size(); ++i) sums_.reader[i] += o.sums_.reader[i];
+    for (std::size_t i = 0; i < sums_.modality.size(); ++i) sums_.modality[i] += o.sums_.modality[i];
+    for (std::size_t i = 0; i < full_.size(); ++i) full_[i] += o.full_[i];
+  }
+  // The results into `e` (the full matrix mirrored, when kept).
+  void put(FomEstimates& e) {
+    const std::size_t n = t_ * r_;
+    for (std::size_t p = 0; p < n && !full_.empty(); ++p)
+      for (std::size_t q = 0; q < p; ++q) full_[q * n + p] = full_[p * n + q];
+    e.covariance = std::move(sums_);
+    e.cov = std::move(full_);
+  }
+
+ private:
+  std::size_t t_, r_;
+  CovSummary sums_;
+  std::vector<double> full_;
+  std::vector<double> sum_;  // per modality, the deviations of one replicate summed over readers
+};
+
+bool keep_full(std::size_t readings) { return readings <= kFullCovarianceReadings; }
+
+// The covariances of figures held as rows (one row of t·r figures per
+// replicate), about their means, with the given divisor.
+void replicate_covariance(const std::vector<double>& rows, std::size_t t, std::size_t r, std::size_t n,
+                          double divisor, FomEstimates& e) {
+  const std::size_t readings = t * r;
+  std::vector<double> mean(readings, 0.0), d(readings);
   for (std::size_t k = 0; k < n; ++k)
     for (std::size_t p = 0; p < readings; ++p) mean[p] += rows[k * readings + p];
   for (auto& v : mean) v /= static_cast<double>(n);
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t p = 0; p < readings; ++p) {
-      double dp = rows[k * readings + p] - mean[p];
-      for (std::size_t q = 0; q <= p; ++q) cov[p * readings + q] += dp * (rows[k * readings + q] - mean[q]);
-    }
-  for (std::size_t p = 0; p < readings; ++p)
-    for (std::size_t q = 0; q <= p; ++q) {
-      cov[p * readings + q] /= divisor;
-      cov[q * readings + p] = cov[p * readings + q];
-    }
-  return cov;
+  CovSums sums(t, r, keep_full(readings));
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t p = 0; p < readings; ++p) d[p] = rows[k * readings + p] - mean[p];
+    sums.add(d.data());
+  }
+  sums.divide(divisor, 1.0);
+  sums.put(e);
 }
 
 // Per reading, the share of the sum of squared deviations of its
@@ -144,10 +201,9 @@ Placements placements(std::span<const double> negative, std::span<const double> 
   return pl;
 }
 
-std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
-                                         std::size_t readings, std::size_t cases) {
-  double c = static_cast<double>(cases);
-  return replicate_covariance(jackknife, readings, cases, c / (c - 1.0));
+void jackknife_covariance(FomEstimates& e, std::size_t t, std::size_t r) {
+  const double c = static_cast<double>(e.cases);
+  replicate_covariance(e.jackknife, t, r, e.cases, c / (c - 1.0), e);
 }
 
 std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint64_t seed, int b) {
@@ -179,7 +235,7 @@ std::vector<std::size_t> bootstrap_resample(const ReaderStudy& study, std::uint6
 
 std::vector<std::size_t> refit_dominated(const FomEstimates& e) {
   std::vector<double> var(e.readings);
-  for (std::size_t p = 0; p < e.readings; ++p) var[p] = e.cov_at(p, p);
+  for (std::size_t p = 0; p < e.readings; ++p) var[p] = e.variance(p);
   std::vector<double> sorted = var;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t n = sorted.size();
@@ -213,20 +269,25 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
     }
   switch (how.method) {
     case CovMethod::Jackknife:
-      e.cov = jackknife_covariance(e.jackknife, n, c);
+      jackknife_covariance(e, study.t(), study.r());
       break;
     case CovMethod::DeLong: {
-      e.cov.assign(n * n, 0.0);
-      for (std::size_t p = 0; p < n; ++p)
-        for (std::size_t q = 0; q <= p; ++q) {
-          double s10 = 0, s01 = 0;
-          for (std::size_t b = 0; b < pos_ks.size(); ++b)
-            s10 += (pl[p].v10[b] - e.theta[p]) * (pl[q].v10[b] - e.theta[q]);
-          for (std::size_t a = 0; a < neg_ks.size(); ++a)
-            s01 += (pl[p].v01[a] - e.theta[p]) * (pl[q].v01[a] - e.theta[q]);
-          double v = s10 / (n1 - 1.0) / n1 + s01 / (n0 - 1.0) / n0;
-          e.cov[p * n + q] = e.cov[q * n + p] = v;
-        }
+      // S10 over the actually-positive cases' placements, S01 over the
+      // actually-negative cases', each about the area (their mean).
+      CovSums s10(study.t(), study.r(), keep_full(n)), s01(study.t(), study.r(), keep_full(n));
+      std::vector<double> d(n);
+      for (std::size_t b = 0; b < pos_ks.size(); ++b) {
+        for (std::size_t p = 0; p < n; ++p) d[p] = pl[p].v10[b] - e.theta[p];
+        s10.add(d.data());
+      }
+      for (std::size_t a = 0; a < neg_ks.size(); ++a) {
+        for (std::size_t p = 0; p < n; ++p) d[p] = pl[p].v01[a] - e.theta[p];
+        s01.add(d.data());
+      }
+      s10.divide(n1 - 1.0, n1);
+      s01.divide(n0 - 1.0, n0);
+      s10.plus(s01);
+      s10.put(e);
       break;
     }
     case CovMethod::Bootstrap: {
@@ -234,6 +295,7 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
         return fom_value(empirical_area(a, b));
       };
       auto g = general_estimates(study, how, fom);
+      e.covariance = std::move(g.covariance);
       e.cov = std::move(g.cov);
       break;
     }
@@ -284,7 +346,7 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
   switch (how.method) {
     case CovMethod::Jackknife:
     case CovMethod::DeLong:  // refused before this point for a general figure
-      e.cov = jackknife_covariance(e.jackknife, n, c);
+      jackknife_covariance(e, t, r);
       break;
     case CovMethod::Bootstrap: {
       const std::size_t bn = static_cast<std::size_t>(how.boot);
@@ -304,7 +366,7 @@ FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
       });
       for (std::size_t i = 0; i < bn * n; ++i) e.degenerate_refits[i % n] += boot_degenerate[i];
       flagged_share(rows, boot_degenerate, n, bn, e.degenerate_share);
-      e.cov = replicate_covariance(rows, n, bn, static_cast<double>(bn) - 1.0);
+      replicate_covariance(rows, t, r, bn, static_cast<double>(bn) - 1.0, e);
       break;
     }
   }

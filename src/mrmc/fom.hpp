@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,11 +75,32 @@ struct Resampling {
   int threads = 1;          // for figures computed case by case
 };
 
+// The covariances of the t·r figures as the variance analysis uses them,
+// without the (t·r)² matrix, which grows with the square of the readers:
+// each reading's variance, the t × t covariances of each reader's own
+// readings, and for each two modalities the sum of the covariances of their
+// readings over all readers.  Obuchowski and Rockette's Cov1, Cov2 and Cov3
+// are averages of these sums over the pairs of each kind.
+struct CovSummary {
+  std::size_t t = 0, r = 0;
+  std::vector<double> reader;    // Cov((m, j), (m2, j)) at (j·t + m)·t + m2
+  std::vector<double> modality;  // Σ over j and j2 of Cov((m, j), (m2, j2)) at m·t + m2
+  double variance(std::size_t p) const {
+    const std::size_t m = p / r, j = p % r;
+    return reader[(j * t + m) * t + m];
+  }
+};
+
+// The full covariance matrix is kept (for a caller that wants every pair)
+// only up to this many readings: 512² doubles are 2 MB.
+inline constexpr std::size_t kFullCovarianceReadings = 512;
+
 struct FomEstimates {
   std::size_t readings = 0;   // t·r
   std::size_t cases = 0;      // c
   std::vector<double> theta;  // θ_p
-  std::vector<double> cov;    // Cov_pq at p·readings + q
+  CovSummary covariance;      // what the analysis needs, for any size
+  std::vector<double> cov;    // Cov_pq at p·readings + q, up to kFullCovarianceReadings readings
   // θ_p with case k left out, at k·readings + p (study case order).
   std::vector<double> jackknife;
   // Readings whose figure was degenerate, and per reading the number of
@@ -92,7 +114,15 @@ struct FomEstimates {
   std::vector<double> degenerate_share;
   // The fitted binormal curve of each reading, when the figure has one.
   std::vector<std::optional<double>> a, b;
-  double cov_at(std::size_t p, std::size_t q) const { return cov[p * readings + q]; }
+  double variance(std::size_t p) const { return covariance.variance(p); }
+  // Cov_pq: from the full matrix when kept, else for a pair of the same
+  // reader only (NaN for others).
+  double cov_at(std::size_t p, std::size_t q) const {
+    if (!cov.empty()) return cov[p * readings + q];
+    const std::size_t t = covariance.t, r = covariance.r;
+    if (p % r != q % r) return std::numeric_limits<double>::quiet_NaN();
+    return covariance.reader[((p % r) * t + p / r) * t + q / r];
+  }
 };
 
 // The readings whose variance is dominated by degenerate refits: a variance
@@ -117,10 +147,10 @@ FomEstimates empirical_estimates(const ReaderStudy& study, const Resampling& how
 FomEstimates general_estimates(const ReaderStudy& study, const Resampling& how,
                                const FomFunction& fom);
 
-// The jackknife covariance matrix from the case-left-out figures
-// (k·readings + p), with the multiplier (c − 1)/c.
-std::vector<double> jackknife_covariance(const std::vector<double>& jackknife,
-                                         std::size_t readings, std::size_t cases);
+// The jackknife covariances of `e` (its summary, and its matrix when
+// small) from its case-left-out figures, with the multiplier (c − 1)/c,
+// for t modalities and r readers.
+void jackknife_covariance(FomEstimates& e, std::size_t t, std::size_t r);
 
 // The stratified bootstrap's resample number b (0-based): case indices drawn
 // with replacement, actually-negative cases from the actually-negative ones

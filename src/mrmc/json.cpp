@@ -91,7 +91,7 @@ std::string to_json(const StudyRun& run) {
       json row = {{"reader", s.readers[r]},
                   {"modality", s.modalities[i]},
                   {"fom", number(a.fom[p])},
-                  {"variance", number(e.cov_at(p, p))},
+                  {"variance", number(e.variance(p))},
                   {"degenerate", e.degenerate[p] ? json(e.degenerate_kind[p]) : json(nullptr)},
                   {"degenerate_refits", e.degenerate_refits[p]},
                   {"degenerate_share", number(e.degenerate_share[p])},

@@ -3,6 +3,8 @@
 // are then assembled into a crossed study.
 #include <fstream>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +14,16 @@
 namespace talven::mrmc {
 
 namespace {
+
+// A read-only stream over text held elsewhere, so that the table reader
+// reads the file's text where it lies rather than from a copy.
+class TextBuf : public std::streambuf {
+ public:
+  explicit TextBuf(const std::string& text) {
+    char* b = const_cast<char*>(text.data());
+    setg(b, b, b + text.size());
+  }
+};
 
 StudyFile from_long_table(const std::string& text, const std::string& name,
                           const TableColumns& columns, bool strict) {
@@ -24,7 +36,8 @@ StudyFile from_long_table(const std::string& text, const std::string& name,
   opt.truth_column = columns.truth;
   opt.value_column = columns.value;
   opt.strict = strict;
-  std::istringstream in(text);
+  TextBuf buf(text);
+  std::istream in(&buf);
   tables::LongTable t = tables::read_long_table(in, name, opt);
   out.notices = t.notices;
   out.header = t.header;
@@ -66,7 +79,7 @@ StudyFile read_study_file(const std::string& path, const TableColumns& columns, 
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  return read_study_text(buffer.str(), path, columns, strict);
+  return read_study_text(std::move(buffer).str(), path, columns, strict);
 }
 
 StudyFile read_study_text(const std::string& text, const std::string& name, const TableColumns& columns,

@@ -137,7 +137,7 @@ std::string report_text(const StudyRun& run) {
       for (std::size_t p : marked) {
         const bool dominant = std::find(dominated.begin(), dominated.end(), p) != dominated.end();
         out += fmt::format("  {:<{}}  {:<{}}  {:>7}  {:>12}  {:>15.1f}%{}\n", s.readers[p % s.r()], wr,
-                           s.modalities[p / s.r()], wm, e.degenerate_refits[p], num(e.cov_at(p, p), 8),
+                           s.modalities[p / s.r()], wm, e.degenerate_refits[p], num(e.variance(p), 8),
                            100 * e.degenerate_share[p], dominant ? " !" : "");
       }
       if (!dominated.empty())

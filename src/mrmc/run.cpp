@@ -69,7 +69,7 @@ std::vector<results::Notice> degenerate_notices(const ReaderStudy& s, const FomE
   const auto dominated = refit_dominated(e);
   if (!dominated.empty()) {
     std::vector<double> var;
-    for (std::size_t p = 0; p < e.readings; ++p) var.push_back(e.cov_at(p, p));
+    for (std::size_t p = 0; p < e.readings; ++p) var.push_back(e.variance(p));
     std::sort(var.begin(), var.end());
     const std::size_t n = var.size();
     const double median = n % 2 ? var[n / 2] : (var[n / 2 - 1] + var[n / 2]) / 2;
@@ -79,7 +79,7 @@ std::vector<results::Notice> degenerate_notices(const ReaderStudy& s, const FomE
           fmt::format("{}: its variance {:.8f} is {} times the median of the readings' ({:.8f}), and its "
                       "degenerate refits bring {:.1f}% of it: this reading outweighs the others in every "
                       "test; --fom empirical needs no fit",
-                      who(p), e.cov_at(p, p), median > 0 ? fmt::format("{:.0f}", e.cov_at(p, p) / median) : "many",
+                      who(p), e.variance(p), median > 0 ? fmt::format("{:.0f}", e.variance(p) / median) : "many",
                       median, 100 * e.degenerate_share[p])));
   }
   return out;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -137,30 +136,51 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
       return out;
     }
 
-  // One reading per (modality, reader, case).
-  constexpr double kUnread = std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> scores(t * r * c, kUnread);
-  std::vector<long> line_of(t * r * c, 0);
-  std::vector<std::size_t> per_reading(t * r, 0);
-  for (const auto& g : readings) {
-    std::size_t m = mod.at[g.modality], j = rdr.at[g.reader], k = cas.at[g.case_id];
-    std::size_t at = (m * r + j) * c + k;
-    if (!std::isfinite(g.score))
+  // The readings of each (modality, reader), as (case, reading number)
+  // sorted by case: memory in proportion to the readings given, however
+  // many readers, modalities and cases they name, so that a design which
+  // is not crossed is told before any (modality, reader, case) array is
+  // made.
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> read_by(t * r);
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const auto& g = readings[i];
+    read_by[mod.at[g.modality] * r + rdr.at[g.reader]].emplace_back(cas.at[g.case_id], i);
+  }
+  for (auto& list : read_by) std::sort(list.begin(), list.end());
+  auto line_shown = [&readings](std::size_t i) { return readings[i].line > 0 ? readings[i].line : -1L; };
+  // The first reading (in the order given) without a number or read a
+  // second time.
+  {
+    std::size_t first_bad = readings.size(), first_of_it = 0;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+      if (!std::isfinite(readings[i].score)) {
+        first_bad = i;
+        break;
+      }
+    for (const auto& list : read_by)
+      for (std::size_t at = 1; at < list.size(); ++at)
+        if (list[at].first == list[at - 1].first && list[at].second < first_bad) {
+          // The earliest reading of that case comes first in the sorted run.
+          std::size_t from = at - 1;
+          while (from > 0 && list[from - 1].first == list[at].first) --from;
+          first_bad = list[at].second;
+          first_of_it = list[from].second;
+        }
+    if (first_bad < readings.size()) {
+      const auto& g = readings[first_bad];
+      if (!std::isfinite(g.score))
+        return fail(fmt::format(
+            "{}: reader \"{}\" has no score for case \"{}\" in modality \"{}\": every reading "
+            "needs a number",
+            where(source, g.line), g.reader, g.case_id, g.modality));
       return fail(fmt::format(
-          "{}: reader \"{}\" has no score for case \"{}\" in modality \"{}\": every reading "
-          "needs a number",
-          where(source, g.line), g.reader, g.case_id, g.modality));
-    if (line_of[at] != 0 || !std::isnan(scores[at])) {
-      out.error = fmt::format(
           "{}: reader \"{}\" reads case \"{}\" in modality \"{}\" a second time (first on line "
           "{}): keep one reading",
-          where(source, g.line), g.reader, g.case_id, g.modality, line_of[at]);
-      return out;
+          where(source, g.line), g.reader, g.case_id, g.modality, line_shown(first_of_it)));
     }
-    scores[at] = g.score;
-    line_of[at] = g.line > 0 ? g.line : -1;
-    ++per_reading[m * r + j];
   }
+  std::vector<std::size_t> per_reading(t * r, 0);
+  for (std::size_t at = 0; at < t * r; ++at) per_reading[at] = read_by[at].size();
 
   if (r < 2) {
     out.error = fmt::format("{}: a reader study needs at least 2 readers; found 1 (\"{}\")",
@@ -184,9 +204,6 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
   // modality only (readers nested in modalities), groups of readers that
   // read disjoint sets of cases (split-plot) and cases read in one modality
   // each are designs of their own, which this analysis does not cover.
-  auto reads = [&](std::size_t m, std::size_t j, std::size_t k) {
-    return line_of[(m * r + j) * c + k] != 0;
-  };
   {
     bool nested = true;
     for (std::size_t j = 0; j < r && nested; ++j) {
@@ -203,19 +220,28 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
   }
   // The first two groups of readings (the readers, or the modalities) that
   // share no case: `of(m, j)` is the group of reader j's reading in
-  // modality m.
+  // modality m.  Each group's cases as a sorted list; a pair is checked by
+  // marking the first group's cases and looking for one of them in the
+  // second's, which stops at the first shared case.
   auto disjoint = [&](std::size_t groups, auto of) -> std::optional<std::pair<std::size_t, std::size_t>> {
-    std::vector<std::vector<bool>> seen(groups, std::vector<bool>(c, false));
+    std::vector<std::vector<std::size_t>> cases_of(groups);
     for (std::size_t m = 0; m < t; ++m)
       for (std::size_t j = 0; j < r; ++j)
-        for (std::size_t k = 0; k < c; ++k)
-          if (reads(m, j, k)) seen[of(m, j)][k] = true;
-    for (std::size_t g = 0; g < groups; ++g)
+        for (const auto& [k, i] : read_by[m * r + j]) cases_of[of(m, j)].push_back(k);
+    for (auto& list : cases_of) {
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    std::vector<char> mark(c, 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t k : cases_of[g]) mark[k] = 1;
       for (std::size_t g2 = g + 1; g2 < groups; ++g2) {
-        bool shared = false;
-        for (std::size_t k = 0; k < c && !shared; ++k) shared = seen[g][k] && seen[g2][k];
+        const bool shared = std::any_of(cases_of[g2].begin(), cases_of[g2].end(),
+                                        [&mark](std::size_t k) { return mark[k] != 0; });
         if (!shared) return std::make_pair(g, g2);
       }
+      for (std::size_t k : cases_of[g]) mark[k] = 0;
+    }
     return std::nullopt;
   };
   if (const auto pair = disjoint(r, [](std::size_t, std::size_t j) { return j; }))
@@ -241,10 +267,19 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
             source, rdr.names[j], mod.names[m], per_reading[other * r + j], mod.names[other]);
         return out;
       }
+  // Missing readings: the first in (modality, reader, case) order, and
+  // their number.
   std::size_t missing = 0;
-  std::size_t first = 0;
-  for (std::size_t at = 0; at < line_of.size(); ++at)
-    if (line_of[at] == 0 && missing++ == 0) first = at;
+  std::size_t first = t * r * c;
+  for (std::size_t at = 0; at < t * r; ++at) {
+    const auto& list = read_by[at];
+    missing += c - list.size();
+    if (first == t * r * c && list.size() < c) {
+      std::size_t k = 0;
+      while (k < list.size() && list[k].first == k) ++k;
+      first = at * c + k;
+    }
+  }
   if (missing) {
     std::size_t k = first % c, j = (first / c) % r, m = first / (c * r);
     out.error = fmt::format(
@@ -254,6 +289,12 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
         missing > 1 ? fmt::format("; {} readings are missing in all", missing) : std::string());
     return out;
   }
+
+  // Crossed: one score per (modality, reader, case).
+  std::vector<double> scores(t * r * c);
+  for (std::size_t at = 0; at < t * r; ++at)
+    for (const auto& [k, i] : read_by[at]) scores[at * c + k] = readings[i].score;
+  read_by = {};
 
   out.study.modalities = std::move(mod.names);
   out.study.readers = std::move(rdr.names);

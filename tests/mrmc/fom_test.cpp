@@ -216,6 +216,62 @@ TEST(Bootstrap, NeighbouringSeedsAreAsIndependentAsDistantOnes) {
   EXPECT_LT(near, 2.5 * far) << near << " against " << far;
 }
 
+// The averaged covariances of the analysis come from sums kept without the
+// (t·r)² matrix: held against the averages of the full matrix computed here
+// pair by pair from the case-left-out figures, for a small study (whose
+// matrix is kept) and one of 600 readings (whose matrix is not), by the
+// jackknife and by DeLong's placements.
+TEST(Analysis, AveragedCovariancesWithoutTheFullMatrix) {
+  struct Case {
+    std::size_t t, r;
+    CovMethod method;
+  } cases[] = {{3, 4, CovMethod::Jackknife}, {2, 300, CovMethod::Jackknife}, {3, 200, CovMethod::DeLong}};
+  for (const auto& k : cases) {
+    auto s = testdata::random_study(k.t, k.r, 9, 8, 23, 5);
+    const auto e = empirical_estimates(s, {k.method, 0, 1, 1});
+    const std::size_t n = k.t * k.r, c = s.c();
+    EXPECT_EQ(e.cov.empty(), n > kFullCovarianceReadings);
+    // Cov_pq by the route's own formula, pair by pair.
+    const auto jk = empirical_estimates(s, {});
+    std::vector<std::vector<double>> neg(n), pos(n);
+    for (std::size_t p = 0; p < n; ++p) s.split(p / k.r, p % k.r, neg[p], pos[p]);
+    std::vector<Placements> pl;
+    for (std::size_t p = 0; p < n; ++p) pl.push_back(placements(neg[p], pos[p]));
+    auto cov = [&](std::size_t p, std::size_t q) {
+      double v = 0;
+      if (k.method == CovMethod::Jackknife) {
+        double mp = 0, mq = 0;
+        for (std::size_t x = 0; x < c; ++x) mp += jk.jackknife[x * n + p] / double(c), mq += jk.jackknife[x * n + q] / double(c);
+        for (std::size_t x = 0; x < c; ++x) v += (jk.jackknife[x * n + p] - mp) * (jk.jackknife[x * n + q] - mq);
+        return v * double(c - 1) / double(c);
+      }
+      const double m1 = double(pl[p].v10.size()), m0 = double(pl[p].v01.size());
+      double s10 = 0, s01 = 0;
+      for (std::size_t b = 0; b < pl[p].v10.size(); ++b) s10 += (pl[p].v10[b] - e.theta[p]) * (pl[q].v10[b] - e.theta[q]);
+      for (std::size_t a = 0; a < pl[p].v01.size(); ++a) s01 += (pl[p].v01[a] - e.theta[p]) * (pl[q].v01[a] - e.theta[q]);
+      return s10 / (m1 - 1) / m1 + s01 / (m0 - 1) / m0;
+    };
+    double var = 0, cov1 = 0, cov2 = 0, cov3 = 0;
+    for (std::size_t p = 0; p < n; ++p)
+      for (std::size_t q = 0; q < n; ++q) {
+        const double v = cov(p, q);
+        if (p == q) var += v;
+        else if (p % k.r == q % k.r) cov1 += v;
+        else if (p / k.r == q / k.r) cov2 += v;
+        else cov3 += v;
+      }
+    const double dt = double(k.t), dr = double(k.r);
+    const auto a = analyze(s, e, 0.05);
+    const double scale = a.components.var_error;
+    EXPECT_NEAR(a.components.var_error, var / double(n), 1e-12 * scale);
+    EXPECT_NEAR(a.components.cov1, cov1 / (dr * dt * (dt - 1)), 1e-12 * scale);
+    EXPECT_NEAR(a.components.cov2, cov2 / (dt * dr * (dr - 1)), 1e-12 * scale);
+    EXPECT_NEAR(a.components.cov3, cov3 / (dt * (dt - 1) * dr * (dr - 1)), 1e-12 * scale);
+    for (std::size_t p : {std::size_t(0), n - 1}) EXPECT_NEAR(e.variance(p), cov(p, p), 1e-15);
+    EXPECT_NEAR(e.cov_at(1, k.r + 1), cov(1, k.r + 1), 1e-15);  // one reader, two modalities
+  }
+}
+
 // A figure computed case by case on several threads is stored in its own
 // place, so the estimates do not depend on the number of threads.
 TEST(GeneralEstimates, IdenticalForAnyThreadCount) {
