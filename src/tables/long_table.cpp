@@ -4,6 +4,7 @@
 // number.  A case's truth must agree on all its rows, and a reading may be
 // given once only: both faults name the two lines.
 #include <fstream>
+#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -56,8 +57,20 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
   std::optional<NumberReader> numbers;
   std::size_t c_case = 0, c_truth = 0, c_reader = detail::kNoColumn, c_mod = 0, c_value = 0;
   Identifiers readers(t.readers), modalities(t.modalities), cases(t.cases);
-  // Per reader and modality pair, the line of each case's reading (0: none).
-  std::unordered_map<std::uint64_t, std::vector<long>> seen;
+  // The line of each (reader and modality, case) reading given so far: in
+  // proportion to the readings, however many cases the readers share (a
+  // dense row of cases per reader and modality would grow with readers
+  // times cases when each reader has cases of their own).
+  struct ReadingKey {
+    std::uint64_t reader_modality, case_index;
+    bool operator==(const ReadingKey&) const = default;
+  };
+  struct ReadingHash {
+    std::size_t operator()(const ReadingKey& k) const {
+      return std::hash<std::uint64_t>()(k.reader_modality * 0x9E3779B97F4A7C15ull ^ k.case_index);
+    }
+  };
+  std::unordered_map<ReadingKey, long, ReadingHash> seen;
   const TruthReader truth_reader(options.truth);
   bool header_done = false;
   std::string error;
@@ -174,9 +187,8 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
     }
 
     const std::uint64_t key = (std::uint64_t(r.reader) << 32) | std::uint64_t(r.modality);
-    auto& lines = seen[key];
-    if (lines.size() <= r.case_index) lines.resize(t.cases.size() + t.cases.size() / 2 + 1, 0);
-    if (long first = lines[r.case_index]; first != 0) {
+    const auto [at, fresh] = seen.try_emplace(ReadingKey{key, r.case_index}, line);
+    if (long first = at->second; !fresh) {
       std::string who = quoted_id("case", t.cases[r.case_index]);
       who = fmt::format("{}, {}", who, quoted_id(t.modality_column, t.modalities[r.modality]));
       if (c_reader != detail::kNoColumn)
@@ -185,7 +197,6 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
                           name, line, who, first, line);
       return false;
     }
-    lines[r.case_index] = line;
     t.readings.push_back(r);
     return true;
   };
