@@ -538,7 +538,7 @@ class Run : public pipeline::RunQuestions {
     text +=
         ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); correct "
         "the lines, or give the data as a table (one row per case, with a truth column) and analyse it with "
-        "'talven analyze FILE.csv' (README, section \"Tables\")";
+        "'talven analyze FILE.csv' (docs/GUIDE.md, section \"Tables\")";
     throw Stop{kNotFinal, text, marks.first_comma_line};
   }
 

@@ -76,7 +76,7 @@ ConvertCommand::ConvertCommand(CLI::App& app) {
       "tests are ratings or which direction they have: a notice gives the options that say it.\n\n"
       "Exit status: 0 written; 1 IN could not be read or converted, or OUT not written (OUT is then left as it "
       "was), with a message on standard error; 2 a usage error.\n\n"
-      "The forms: README.md, section \"Input files\"; of tables, section \"Tables\".\n\n"
+      "The forms: docs/GUIDE.md, section \"Input files\"; of tables, section \"Tables\".\n\n"
       "Examples:\n"
       "  talven convert examples/scores.csv scores.roc\n"
       "  talven convert examples/paired_ratings.roc ratings.csv");

@@ -157,7 +157,7 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
       "Exit status: 0 the analysis ended; 1 the study could not be read or analysed (with --strict: a row "
       "refused or a fit degenerate), or an output not written, with a message on standard error; 2 a usage "
       "error.\n\n"
-      "The forms of a study: README.md, section \"Reader studies\"; of other inputs: README.md, section "
+      "The forms of a study: docs/GUIDE.md, section \"Reader studies\"; of other inputs: docs/GUIDE.md, section "
       "\"Input files\".\n\n"
       "Examples:\n"
       "  talven mrmc examples/franken_reader_study.csv --plot readers.svg\n"

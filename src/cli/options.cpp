@@ -87,7 +87,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                        "Print the version and exit");
   app.require_subcommand(1);
   const std::string examples =
-      "The form of an input file: README.md, section \"Input files\".\n\n"
+      "The form of an input file: docs/GUIDE.md, section \"Input files\".\n\n"
       "Examples:\n"
       "  talven analyze examples/paired_ratings.roc --test bivariate --plot roc.svg\n"
       "  talven analyze examples/three_tests.roc --all --each --quiet --json -";

@@ -1,6 +1,6 @@
 // The command line's conventions: the help of every command within 80
 // columns, with its placeholders, ending with two examples and pointing to
-// the README's section on input files; a mistyped command or option named
+// the guide's section on input files; a mistyped command or option named
 // with the nearest known one; '-' as standard output for each output, and
 // standard output taken by one output only; what the command writes ends its
 // lines with LF; --each gives each data set's own fit beside the pairs.
@@ -61,6 +61,20 @@ std::vector<std::string> commands_listed(const std::string& help) {
   return names;
 }
 
+// The help with its wrapped lines joined again (a line end and the next
+// line's indentation become one blank), so that a name split by the
+// wrapping reads whole.
+std::string wrap_joined(const std::string& text) {
+  std::string flat;
+  for (const std::string& l : lines_of(text)) {
+    const size_t first = l.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    if (!flat.empty()) flat += ' ';
+    flat += l.substr(first);
+  }
+  return flat;
+}
+
 TEST(Conventions, EveryHelpFits80ColumnsAndEndsWithTwoExamples) {
   const Outcome top = talven({"--help"});
   ASSERT_EQ(top.status, 0);
@@ -81,7 +95,7 @@ TEST(Conventions, EveryHelpFits80ColumnsAndEndsWithTwoExamples) {
     EXPECT_EQ(h.status, 0) << c;
     helps.push_back({"talven " + c + " --help", h.out});
   }
-  const std::string readme = read_file(fs::path(TALVEN_SOURCE_DIR) / "README.md");
+  const std::string guide = read_file(fs::path(TALVEN_SOURCE_DIR) / "docs" / "GUIDE.md");
   for (const auto& [what, text] : helps) {
     SCOPED_TRACE(what);
     const auto lines = lines_of(text);
@@ -91,11 +105,19 @@ TEST(Conventions, EveryHelpFits80ColumnsAndEndsWithTwoExamples) {
     EXPECT_EQ(lines[lines.size() - 3], "Examples:");
     for (size_t i = lines.size() - 2; i < lines.size(); ++i)
       EXPECT_EQ(lines[i].rfind("  talven ", 0), 0u) << lines[i];
-    // The pointer to the README's section on input files, which exists.
-    const size_t at = text.find("README.md, section \"Input files\"");
-    EXPECT_NE(at, std::string::npos);
+    // The pointer to the guide's section on input files; every section a
+    // help names is a heading of the guide.
+    const std::string flat = wrap_joined(text);
+    EXPECT_NE(flat.find("docs/GUIDE.md, section \"Input files\""), std::string::npos) << flat;
+    for (size_t at = flat.find("section \""); at != std::string::npos; at = flat.find("section \"", at + 1)) {
+      const size_t from = at + 9, to = flat.find('"', from);
+      ASSERT_NE(to, std::string::npos);
+      const std::string name = flat.substr(from, to - from);
+      EXPECT_TRUE(guide.find("\n## " + name + "\n") != std::string::npos ||
+                  guide.find("\n### " + name + "\n") != std::string::npos)
+          << "section \"" << name << "\" is no heading of docs/GUIDE.md";
+    }
   }
-  EXPECT_NE(readme.find("\n## Input files\n"), std::string::npos);
 
   // The placeholders of analyze's options.
   const Outcome a = talven({"analyze", "--help"});

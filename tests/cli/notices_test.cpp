@@ -328,7 +328,7 @@ TEST(Notices, CommasInCaseLinesAreOneErrorThatPointsToTables) {
   const std::string rest =
       ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); correct "
       "the lines, or give the data as a table (one row per case, with a truth column) and analyse it with "
-      "'talven analyze FILE.csv' (README, section \"Tables\")";
+      "'talven analyze FILE.csv' (docs/GUIDE.md, section \"Tables\")";
   struct Case {
     const char* name;
     std::string text;

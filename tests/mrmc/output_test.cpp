@@ -203,9 +203,9 @@ TEST(Run, OptionsAreChecked) {
 namespace talven::mrmc {
 namespace {
 
-// The README shows the plot of the shipped example as the command line
-// writes it (talven mrmc examples/franken_reader_study.csv --plot ...): the
-// picture in docs/ is kept equal to it.
+// The README and docs/GUIDE.md show the plot of the shipped example as the
+// command line writes it (talven mrmc examples/franken_reader_study.csv
+// --plot ...): the picture in docs/ is kept equal to it.
 TEST(Plot, ShippedExampleAsTheReadmeShowsIt) {
   const StudyRun run = run_file("examples/franken_reader_study.csv", {});
   ASSERT_EQ(run.error, "");

@@ -241,7 +241,7 @@ TEST(Plot, PassesThroughTheFittedValuesIsWellFormedAndRenders) {
   }
 }
 
-// The plot shown in the README is the program's current output for its
+// The plot shown in docs/GUIDE.md is the program's current output for its
 // command.
 TEST(Plot, TheReadmePictureIsTheProgramsOwn) {
   WorkFolder work("plot_readme");

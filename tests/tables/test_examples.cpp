@@ -1,4 +1,4 @@
-// The shipped table examples read as the README describes them.
+// The shipped table examples read as docs/GUIDE.md describes them.
 #include <gtest/gtest.h>
 
 #include <cmath>
