@@ -2,8 +2,9 @@
 # (.ci/setup), builds the optimised program in build-run/ (Release, no array
 # bound checks, no test framework) and starts it; `make test` builds the
 # checked programs (array bound checks on) in build/ and runs every test.
-# `make install` puts the optimised program into $(PREFIX)/bin (PREFIX is
-# /usr/local unless given).  `make test-sanitize` repeats the tests under
+# `make install` puts the optimised program into $(PREFIX)/bin and its
+# documents into $(PREFIX)/share/doc/talven (PREFIX is /usr/local unless
+# given).  `make test-sanitize` repeats the tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make bench` builds the
 # benchmarks (they are not run by `make test`).  `make fuzz` builds the
 # libFuzzer targets with clang (build-fuzz/fuzz_session, the dialogue, and
@@ -34,8 +35,9 @@ build-run: setup-run build-run/CMakeCache.txt
 run: build-run
 	@./build-run/talven
 
-# The optimised program into $(PREFIX)/bin (as root for /usr/local, or
-# PREFIX=$$HOME/.local); DESTDIR stages it for a package.
+# The optimised program into $(PREFIX)/bin and the documents into
+# $(PREFIX)/share/doc/talven (as root for /usr/local, or
+# PREFIX=$$HOME/.local); DESTDIR stages them for a package.
 PREFIX ?= /usr/local
 install: build-run
 	cmake --install build-run --prefix "$(PREFIX)"

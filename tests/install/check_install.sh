@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The installation of a build folder (cmake --install, as `make install`
 # runs it) into a scratch prefix: the program lands in PREFIX/bin and runs
-# from there.
+# from there; the documents land in PREFIX/share/doc/talven, laid out as in
+# the repository, each equal to its source, with every relative link between
+# them leading to an installed file.
 set -euo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -13,8 +16,29 @@ case $version in
   talven\ *) ;;
   *) echo "the installed program says '$version' to --version" >&2; exit 1 ;;
 esac
+doc=$prefix/share/doc/talven
+for f in README.md bench/README.md docs/*.md docs/*.svg; do
+  (cd "$source" && test -f "$f") || continue
+  cmp -s "$source/$f" "$doc/$f" || { echo "$f is not installed as $doc/$f" >&2; exit 1; }
+done
+for f in README.md docs/GUIDE.md docs/REFERENCE.md; do
+  test -f "$doc/$f" || { echo "no $f in $doc" >&2; exit 1; }
+done
+# The links of the installed documents: [text](path) or [text](path#part),
+# other than web addresses and links within the same document.
+status=0
+while IFS= read -r md; do
+  dir=$(dirname "$md")
+  while IFS= read -r target; do
+    case $target in http://* | https://* | mailto:* | '#'*) continue ;; esac
+    path=${target%%#*}
+    test -e "$dir/$path" || { echo "${md#"$doc"/}: the link to $target leads to no installed file" >&2; status=1; }
+  done < <(grep -o '](\([^)]*\))' "$md" | sed 's/^](\(.*\))$/\1/')
+done < <(find "$doc" -name '*.md')
+test $status -eq 0 || exit 1
 # Staged for a package: DESTDIR comes before the prefix.
 stage=$prefix/stage
 DESTDIR=$stage cmake --install "$build" --prefix /opt/talven >/dev/null
 test -x "$stage/opt/talven/bin/talven" || { echo "DESTDIR was not honoured" >&2; exit 1; }
-echo "installed: $version"
+test -f "$stage/opt/talven/share/doc/talven/docs/REFERENCE.md" || { echo "DESTDIR: no documents" >&2; exit 1; }
+echo "installed: $version, $(find "$doc" -type f | wc -l) documents"
