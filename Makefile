@@ -8,12 +8,14 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make bench` builds the
 # benchmarks (they are not run by `make test`).  `make fuzz` builds the
 # libFuzzer targets with clang (build-fuzz/fuzz_session, the dialogue, and
-# build-fuzz/fuzz_analyze, the command line); `make fuzz-run` runs
+# build-fuzz/fuzz_analyze, the command line); `make python` builds the
+# Python module (import talven) into build-run/python, and `make install`
+# installs it too, for the system's /usr/bin/python3; `make fuzz-run` runs
 # FUZZ_TARGET (fuzz_session unless given) for FUZZ_SECONDS on a scratch copy
 # of tests/fuzz/corpus/ (one job).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup-run setup-test setup-bench setup-fuzz build build-run run install test test-sanitize bench fuzz fuzz-run clean
+.PHONY: all setup-run setup-test setup-bench setup-fuzz setup-python build build-run run python install test test-sanitize bench fuzz fuzz-run clean
 
 all: build
 
@@ -25,6 +27,8 @@ setup-bench:
 	@bash .ci/setup bench
 setup-fuzz:
 	@bash .ci/setup fuzz
+setup-python:
+	@bash .ci/setup python
 
 build-run/CMakeCache.txt: | setup-run
 	cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DTALVEN_BOUNDS=OFF -DTALVEN_TESTS=OFF
@@ -35,11 +39,19 @@ build-run: setup-run build-run/CMakeCache.txt
 run: build-run
 	@./build-run/talven
 
-# The optimised program into $(PREFIX)/bin and the documents into
-# $(PREFIX)/share/doc/talven (as root for /usr/local, or
-# PREFIX=$$HOME/.local); DESTDIR stages them for a package.
+# The Python module, optimised, in build-run/python/talven: importable with
+# PYTHONPATH=build-run/python.
+python: setup-python build-run/CMakeCache.txt
+	cmake -S . -B build-run -DTALVEN_PYTHON=ON >/dev/null
+	cmake --build build-run -j $(JOBS) --target talven talven_python
+
+# The optimised program into $(PREFIX)/bin, the documents into
+# $(PREFIX)/share/doc/talven and the Python module into
+# $(PREFIX)/lib/python3.X/dist-packages (on the system Python's path for
+# /usr/local), as root for /usr/local, or PREFIX=$$HOME/.local; DESTDIR
+# stages them for a package.
 PREFIX ?= /usr/local
-install: build-run
+install: build-run python
 	cmake --install build-run --prefix "$(PREFIX)"
 
 build/CMakeCache.txt: | setup-test

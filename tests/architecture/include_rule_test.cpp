@@ -39,6 +39,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"cli",
      {"pipeline", "tables", "mrmc", "measures", "results", "input", "prep", "estimation", "report", "textio",
       "numeric", "state"}},
+    // The Python module runs the commands, as main() does.
+    {"python", {"cli", "state"}},
 };
 
 // Inclusions that break the rule and are known, each with the work that

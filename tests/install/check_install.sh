@@ -36,6 +36,17 @@ while IFS= read -r md; do
   done < <(grep -o '](\([^)]*\))' "$md" | sed 's/^](\(.*\))$/\1/')
 done < <(find "$doc" -name '*.md')
 test $status -eq 0 || exit 1
+# The Python module, when the build has it, imports from the prefix and
+# runs an analysis.
+if [ -f "$build/python/talven/__init__.py" ]; then
+  site=$(echo "$prefix"/lib/python3.*/dist-packages)
+  PYTHONPATH=$site /usr/bin/python3 -c '
+import sys, talven
+r = talven.analyze({"truth": [1, 0, 1, 0, 1, 0], "x": [0.9, 0.2, 0.7, 0.4, 0.3, 0.1]})
+assert talven.__file__.startswith(sys.argv[1]), talven.__file__
+assert r["analyses"][0]["status"] == "ok", r
+' "$site" || { echo "the installed Python module does not import and run from $site" >&2; exit 1; }
+fi
 # Staged for a package: DESTDIR comes before the prefix.
 stage=$prefix/stage
 DESTDIR=$stage cmake --install "$build" --prefix /opt/talven >/dev/null

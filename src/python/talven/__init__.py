@@ -1,0 +1,241 @@
+"""TALVEN from Python: ROC analyses and reader studies.
+
+Each function runs the command of the same name inside this process and
+returns the command's JSON results as a plain dict::
+
+    import talven
+    r = talven.analyze("scores.csv", pauc=(0, 0.2))
+    r["analyses"][0]["conditions"][0]["az"]
+
+The keyword arguments are the command's long options, with ``_`` for ``-``
+(``plot_caption=True`` is ``--plot-caption``): a flag takes True, an option
+its value (a number, a text, a list or tuple joined with commas, a dict of
+NAME: VALUE pairs joined as ``NAME=VALUE``); None and False leave an option
+out.  The command parses and checks them as on the command line, and what it
+would print as an error is raised as ValueError with the same text.  The
+notices of an analysis stay in the dict.
+
+``data`` is a path (any file the command reads) or columns: a dict of
+equal-length sequences or NumPy arrays, or a pandas DataFrame, with None or
+NaN for a missing value.  Columns are written as the table file they stand
+for (a header of the column names, one row per case) and read by the
+command's own table reader, so that the same checks and notices apply; in
+messages and in the results the table is named ``columns.csv``.
+"""
+
+import json
+import math
+import os
+import shutil
+import tempfile
+
+from . import _talven
+
+__all__ = ["analyze", "mrmc", "convert"]
+
+# The name the columns' table has in messages and results.
+COLUMNS_NAME = "columns.csv"
+
+# The options that name an output file: a run that writes one takes its
+# turn with the others (see _talven.run).
+_FILE_OUTPUTS = ("report", "plot", "json")
+
+
+def _option_text(value):
+    """The text of an option's value as the command line writes it."""
+    if isinstance(value, (str, os.PathLike)):
+        return os.fspath(value)
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, float):
+        return repr(value)
+    if isinstance(value, dict):
+        return ",".join(f"{_option_text(k)}={_option_text(v)}" for k, v in value.items())
+    if isinstance(value, (list, tuple)):
+        return ",".join(_option_text(v) for v in value)
+    return str(value)
+
+
+def _arguments(positionals, options, json_results=True):
+    """The command line of the positional paths and the keyword options (and
+    the JSON results to standard output), and whether it names an output
+    file."""
+    args = []
+    for p in positionals:
+        # A path is a file name: one that starts with '-' is not an option
+        # (and '-' not the standard input).
+        args.append("./" + p if p.startswith("-") else p)
+    writes_files = False
+    for name, value in options.items():
+        if name in ("help", "version"):
+            raise ValueError(f"{name}: the module has no --{name}; see help(talven) and docs/REFERENCE.md")
+        if name == "json":
+            raise ValueError("json: the JSON results are what the function returns (write them with json.dump)")
+        if value is None or value is False:
+            continue
+        option = "--" + name.replace("_", "-")
+        if value is True:
+            args.append(option)
+            continue
+        text = _option_text(value)
+        if name in _FILE_OUTPUTS:
+            if text == "-":
+                raise ValueError(f"{name}='-': standard output is not an output here; give a file name")
+            writes_files = True
+        args.append(option + "=" + text)
+    if json_results:
+        args.append("--json=-")
+    return args, writes_files
+
+
+def _cell(value):
+    """A value as a table cell: '' for a missing value."""
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, float):
+        return "" if math.isnan(value) else repr(value)
+    if isinstance(value, str):
+        return value
+    try:
+        if value != value:  # NaN of other number types
+            return ""
+    except (TypeError, ValueError):
+        pass
+    return str(value)
+
+
+def _quoted(cell):
+    """A cell of a comma-separated table, quoted when it must be."""
+    if any(c in cell for c in ',"\r\n') or cell != cell.strip():
+        return '"' + cell.replace('"', '""') + '"'
+    return cell
+
+
+def _column_values(column):
+    """The values of one column as a list, with None where it is missing."""
+    if hasattr(column, "isna") and hasattr(column, "tolist"):  # a pandas Series
+        missing = column.isna().tolist()
+        return [None if m else v for v, m in zip(column.astype(object).tolist(), missing)]
+    if hasattr(column, "tolist"):  # a NumPy array
+        return column.tolist()
+    if isinstance(column, (str, bytes)):
+        raise TypeError("a column is a sequence of values, not a text")
+    return list(column)
+
+
+def _columns(data):
+    """The columns of `data` (a dict or a DataFrame) as (name, values) pairs,
+    or None when `data` is a path."""
+    if isinstance(data, (str, os.PathLike)):
+        return None
+    if isinstance(data, dict):
+        items = list(data.items())
+    elif hasattr(data, "columns") and hasattr(data, "items") and hasattr(data, "isna"):  # a DataFrame
+        items = list(data.items())
+    else:
+        raise TypeError(
+            "data is a path or columns (a dict of equal-length sequences or NumPy arrays, or a pandas DataFrame), "
+            f"not {type(data).__name__}")
+    if not items:
+        raise ValueError("columns: no column given")
+    columns = [(str(name), _column_values(values)) for name, values in items]
+    lengths = {len(v) for _, v in columns}
+    if len(lengths) > 1:
+        sizes = ", ".join(f"{name!r} {len(v)}" for name, v in columns)
+        raise ValueError(f"columns: the columns have different lengths ({sizes}); each holds one value per row")
+    return columns
+
+
+def _table_text(columns):
+    lines = [",".join(_quoted(name) for name, _ in columns)]
+    for row in zip(*(values for _, values in columns)):
+        lines.append(",".join(_quoted(_cell(v)) for v in row))
+    return "\n".join(lines) + "\n"
+
+
+def _renamed(value, folder):
+    """`value` with the columns' temporary folder taken out of its texts."""
+    if isinstance(value, str):
+        return value.replace(folder, "")
+    if isinstance(value, list):
+        return [_renamed(v, folder) for v in value]
+    if isinstance(value, dict):
+        return {k: _renamed(v, folder) for k, v in value.items()}
+    return value
+
+
+def _failed_input(results):
+    """True when the command could not use its input at all: every analysis
+    it records failed before a design was known."""
+    analyses = results.get("analyses")
+    return bool(analyses) and all(a.get("status") == "failed" and a.get("design") is None for a in analyses)
+
+
+class _Source:
+    """The path of the data: the path given, or the columns written as a
+    table file in a folder of their own, removed at the end."""
+
+    def __init__(self, data):
+        self.columns = _columns(data)
+        self.folder = None
+        self.path = None if self.columns is not None else os.fspath(data)
+
+    def __enter__(self):
+        if self.columns is not None:
+            self.folder = tempfile.mkdtemp(prefix="talven-")
+            self.path = os.path.join(self.folder, COLUMNS_NAME)
+            with open(self.path, "w", encoding="utf-8", newline="") as f:
+                f.write(_table_text(self.columns))
+        return self
+
+    def __exit__(self, *exc):
+        if self.folder is not None:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def named(self, value):
+        """`value` (texts, lists, dicts) with the columns' folder taken out,
+        so that the columns are named COLUMNS_NAME."""
+        return value if self.folder is None else _renamed(value, self.folder + os.sep)
+
+
+def _run(command, data, options):
+    with _Source(data) as source:
+        args, writes_files = _arguments([source.path], options)
+        status, out, err = _talven.run([command, *args], writes_files)
+    err = source.named(err)
+    results = source.named(json.loads(out)) if out.strip() else None
+    written = not any(line.startswith("talven: cannot write ") for line in err.splitlines())
+    if status == 0 or (status == 1 and results is not None and written and not _failed_input(results)):
+        return results
+    raise ValueError(err.strip() or f"talven {command} ended with status {status}")
+
+
+def analyze(data, **options):
+    """The analyses of an input file or a table (``talven analyze``): the
+    command's JSON results as a dict.  See the module's help for ``data`` and
+    the options."""
+    return _run("analyze", data, options)
+
+
+def mrmc(data, **options):
+    """The analysis of a reader study (``talven mrmc``): a path, or columns
+    (reader, modality, case, truth, rating; named as in a long table).  The
+    command's JSON results as a dict."""
+    return _run("mrmc", data, options)
+
+
+def convert(src, dst, **options):
+    """Writes the data of ``src`` (a path or columns) in the form of the file
+    ``dst`` (``talven convert``).  Returns {"input", "output", "messages"}:
+    what was converted and what the command said (what was cut, refused or
+    left out)."""
+    dst = os.fspath(dst)
+    with _Source(src) as source:
+        args, _ = _arguments([source.path, dst], options, json_results=False)
+        status, _, err = _talven.run(["convert", *args], True)
+    err = source.named(err)
+    if status != 0:
+        raise ValueError(err.strip() or f"talven convert ended with status {status}")
+    return {"input": source.named(source.path), "output": dst, "messages": err.splitlines()}
