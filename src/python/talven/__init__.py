@@ -26,7 +26,6 @@ messages and in the results the table is named ``columns.csv``.
 import json
 import math
 import os
-import shutil
 import tempfile
 
 from . import _talven
@@ -148,22 +147,24 @@ def _columns(data):
     return columns
 
 
+def _cells(values):
+    """The cells of one column (numbers in their shortest exact text)."""
+    cells = []
+    for v in values:
+        t = type(v)
+        if t is float:
+            cells.append("" if v != v else repr(v))
+        elif t is int:
+            cells.append(str(v))
+        else:
+            cells.append(_quoted(_cell(v)))
+    return cells
+
+
 def _table_text(columns):
     lines = [",".join(_quoted(name) for name, _ in columns)]
-    for row in zip(*(values for _, values in columns)):
-        lines.append(",".join(_quoted(_cell(v)) for v in row))
+    lines += map(",".join, zip(*(_cells(values) for _, values in columns)))
     return "\n".join(lines) + "\n"
-
-
-def _renamed(value, folder):
-    """`value` with the columns' temporary folder taken out of its texts."""
-    if isinstance(value, str):
-        return value.replace(folder, "")
-    if isinstance(value, list):
-        return [_renamed(v, folder) for v in value]
-    if isinstance(value, dict):
-        return {k: _renamed(v, folder) for k, v in value.items()}
-    return value
 
 
 def _failed_input(results):
@@ -175,29 +176,38 @@ def _failed_input(results):
 
 class _Source:
     """The path of the data: the path given, or the columns written as a
-    table file in a folder of their own, removed at the end."""
+    table file of their own, removed at the end."""
 
     def __init__(self, data):
         self.columns = _columns(data)
-        self.folder = None
         self.path = None if self.columns is not None else os.fspath(data)
+        self.names = ()
 
     def __enter__(self):
         if self.columns is not None:
-            self.folder = tempfile.mkdtemp(prefix="talven-")
-            self.path = os.path.join(self.folder, COLUMNS_NAME)
-            with open(self.path, "w", encoding="utf-8", newline="") as f:
-                f.write(_table_text(self.columns))
+            fd, self.path = tempfile.mkstemp(prefix="talven-", suffix=".csv")
+            try:
+                with open(fd, "w", encoding="utf-8", newline="") as f:
+                    f.write(_table_text(self.columns))
+            except BaseException:
+                os.unlink(self.path)
+                raise
+            # The path first, then the file name alone (a table's title).
+            self.names = ((self.path, COLUMNS_NAME), (os.path.basename(self.path), COLUMNS_NAME))
         return self
 
     def __exit__(self, *exc):
-        if self.folder is not None:
-            shutil.rmtree(self.folder, ignore_errors=True)
+        if self.columns is not None:
+            os.unlink(self.path)
 
-    def named(self, value):
-        """`value` (texts, lists, dicts) with the columns' folder taken out,
-        so that the columns are named COLUMNS_NAME."""
-        return value if self.folder is None else _renamed(value, self.folder + os.sep)
+    def named(self, text, in_json=False):
+        """`text` (a message, or the JSON results when `in_json`) with the
+        columns' temporary file named COLUMNS_NAME."""
+        for temporary, shown in self.names:
+            if in_json:
+                temporary = json.dumps(temporary, ensure_ascii=False)[1:-1]
+            text = text.replace(temporary, shown)
+        return text
 
 
 def _run(command, data, options):
@@ -205,7 +215,8 @@ def _run(command, data, options):
         args, writes_files = _arguments([source.path], options)
         status, out, err = _talven.run([command, *args], writes_files)
     err = source.named(err)
-    results = source.named(json.loads(out)) if out.strip() else None
+    out = source.named(out.decode("utf-8"), in_json=True)
+    results = json.loads(out) if out.strip() else None
     written = not any(line.startswith("talven: cannot write ") for line in err.splitlines())
     if status == 0 or (status == 1 and results is not None and written and not _failed_input(results)):
         return results
