@@ -169,6 +169,12 @@ def test_a_pandas_dataframe_is_its_columns():
     lists = {"truth": [int(t) for t in texts["truth"]], "logistic": numeric(texts["logistic"]),
              "forest": numeric(texts["forest"])}
     assert talven.analyze(pd.DataFrame(lists)) == talven.analyze(lists)
+    # pandas' own missing value, in a column of nullable integers.
+    truth = [1, 0, None, 1, 0, 1, 0, 0]
+    frame = pd.DataFrame({"truth": pd.array(truth, dtype="Int64"), "a": [5, 1, 3, 4, 2, 6, 2.5, 4.5]})
+    from_frame = talven.analyze(frame)
+    assert from_frame == talven.analyze({"truth": truth, "a": [5, 1, 3, 4, 2, 6, 2.5, 4.5]})
+    assert [r["line"] for r in from_frame["source"]["rows_refused"]] == [4]
 
 
 def test_the_table_reader_checks_columns_as_it_checks_a_file(tmp_path):
