@@ -67,7 +67,7 @@ def _arguments(positionals, options, json_results=True):
     writes_files = False
     for name, value in options.items():
         if name in ("help", "version"):
-            raise ValueError(f"{name}: the module has no --{name}; see help(talven) and docs/REFERENCE.md")
+            raise ValueError(f"{name}: the module has no --{name}; see help(talven) and the reference (docs/REFERENCE.md)")
         if name == "json":
             raise ValueError("json: the JSON results are what the function returns (write them with json.dump)")
         if value is None or value is False:
