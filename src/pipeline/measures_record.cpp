@@ -246,7 +246,14 @@ EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>&
 
 void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
                   const std::optional<Band>& band) {
-  if (an.status != results::Status::Ok) return;
+  const bool paired = an.design == results::Design::Paired || an.design == results::Design::PartiallyPaired;
+  if (an.status != results::Status::Ok) {
+    // No fitted curve, but the empirical areas and DeLong's test need none.
+    const std::size_t nc = std::min<std::size_t>(an.descriptions.size(), empirical.areas.size());
+    for (std::size_t c = 0; c < nc; ++c) an.empirical.push_back(empirical.areas[c]);
+    if (paired) an.delong = empirical.delong;
+    return;
+  }
   const int nc = int(an.conditions.size());
   for (int c = 1; c <= nc; ++c) add_condition(an.conditions[size_t(c - 1)], st, c, empirical, band);
   if (nc != 2) return;
@@ -260,7 +267,6 @@ void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasure
     an.partial_area_difference = difference_of(measures::binormal_partial_area_difference(
         st.blk7.ai(1), st.blk7.bi(1), st.blk7.ai(2), st.blk7.bi(2), cov, band->f1, band->f2));
   }
-  const bool paired = an.design == results::Design::Paired || an.design == results::Design::PartiallyPaired;
   if (paired) an.delong = empirical.delong;
 }
 

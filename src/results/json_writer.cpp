@@ -98,6 +98,21 @@ class Numbers {
   Json& notices_;
 };
 
+// A condition's empirical area (its record's, or the analysis's when the
+// fit failed), or null.
+Json empirical_json(const std::optional<EmpiricalArea>& area, Numbers& num, const std::string& w) {
+  if (!area) return nullptr;
+  const EmpiricalArea& e = *area;
+  return {{"negatives", e.negatives},
+          {"positives", e.positives},
+          {"area", num(e.area, w + ".area")},
+          {"se_hanley_mcneil", num(e.se_hanley_mcneil, w + ".se_hanley_mcneil")},
+          {"se_delong", e.se_delong ? num(*e.se_delong, w + ".se_delong") : Json(nullptr)},
+          {"partial_area", e.partial_area ? num(*e.partial_area, w + ".partial_area") : Json(nullptr)},
+          {"partial_standardized",
+           e.partial_standardized ? num(*e.partial_standardized, w + ".partial_standardized") : Json(nullptr)}};
+}
+
 Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
   Json j;
   j["a"] = num(c.a, at + ".a");
@@ -160,21 +175,7 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
   } else {
     j["youden"] = nullptr;
   }
-  if (c.empirical) {
-    const EmpiricalArea& e = *c.empirical;
-    const std::string w = at + ".empirical";
-    j["empirical"] = {
-        {"negatives", e.negatives},
-        {"positives", e.positives},
-        {"area", num(e.area, w + ".area")},
-        {"se_hanley_mcneil", num(e.se_hanley_mcneil, w + ".se_hanley_mcneil")},
-        {"se_delong", e.se_delong ? num(*e.se_delong, w + ".se_delong") : Json(nullptr)},
-        {"partial_area", e.partial_area ? num(*e.partial_area, w + ".partial_area") : Json(nullptr)},
-        {"partial_standardized",
-         e.partial_standardized ? num(*e.partial_standardized, w + ".partial_standardized") : Json(nullptr)}};
-  } else {
-    j["empirical"] = nullptr;
-  }
+  j["empirical"] = empirical_json(c.empirical, num, at + ".empirical");
   if (c.partial_area) {
     const PartialArea& p = *c.partial_area;
     const std::string w = at + ".partial_area";
@@ -270,6 +271,16 @@ Json analysis_json(const Analysis& an) {
     j["partial_area_difference"] = d;
   } else {
     j["partial_area_difference"] = nullptr;
+  }
+  // The empirical areas of a failed fit (an analysis that ended Ok has
+  // them in its conditions).
+  if (an.status != Status::Ok) {
+    Json areas = Json::array();
+    for (size_t k = 0; k < an.empirical.size(); ++k)
+      areas.push_back(empirical_json(an.empirical[k], num, "empirical[" + std::to_string(k) + "]"));
+    j["empirical"] = areas;
+  } else {
+    j["empirical"] = nullptr;
   }
   if (an.delong) {
     const DeLong& t = *an.delong;

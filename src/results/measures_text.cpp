@@ -28,15 +28,20 @@ std::string difference_line(const Difference& d) {
   return s;
 }
 
-void condition_text(std::string& out, const Condition& c, int number, bool thresholds) {
+// A condition's heading and its empirical area (and the empirical partial
+// area, over a band of FPF from f1 to f2, when it has one).
+void empirical_text(std::string& out, const Condition& c, int number) {
   out += fmt::format("Condition {}: {}{}", number, c.description, kEnd);
-  if (c.empirical) {
-    const EmpiricalArea& e = *c.empirical;
-    out += fmt::format("  Empirical (trapezoidal) area {:.4f}, SE {:.4f} (Hanley-McNeil)", e.area,
-                       e.se_hanley_mcneil);
-    if (e.se_delong) out += fmt::format(", {:.4f} (DeLong)", *e.se_delong);
-    out += fmt::format("; {} negative and {} positive cases{}", e.negatives, e.positives, kEnd);
-  }
+  if (!c.empirical) return;
+  const EmpiricalArea& e = *c.empirical;
+  out += fmt::format("  Empirical (trapezoidal) area {:.4f}, SE {:.4f} (Hanley-McNeil)", e.area,
+                     e.se_hanley_mcneil);
+  if (e.se_delong) out += fmt::format(", {:.4f} (DeLong)", *e.se_delong);
+  out += fmt::format("; {} negative and {} positive cases{}", e.negatives, e.positives, kEnd);
+}
+
+void condition_text(std::string& out, const Condition& c, int number, bool thresholds) {
+  empirical_text(out, c, number);
   if (c.partial_area) {
     const PartialArea& p = *c.partial_area;
     out += fmt::format("  Partial area for FPF {:.3f} to {:.3f}, fitted curve: {:.4f}, SE {:.4f}, 95% CI {}{}",
@@ -83,10 +88,23 @@ std::string measures_text(const Analysis& an, bool thresholds) {
   const std::string heading = "Partial areas, empirical areas and thresholds: " + sets;
   out += heading + kEnd + std::string(heading.size(), '-') + kEnd;
   if (an.status != Status::Ok || an.conditions.empty()) {
-    out += fmt::format("No final estimates, so none of these figures.{}", kEnd);
-    return out;
+    // The empirical areas and DeLong's test need no fitted curve.
+    bool any = an.delong.has_value();
+    for (const auto& e : an.empirical) any = any || e.has_value();
+    if (!any) {
+      out += fmt::format("No final estimates, so none of these figures.{}", kEnd);
+      return out;
+    }
+    out += fmt::format("No final estimates, so no figures of the fitted curves.{}", kEnd);
+    for (size_t k = 0; k < an.empirical.size(); ++k) {
+      Condition c;
+      c.description = k < an.descriptions.size() ? an.descriptions[k] : std::string();
+      c.empirical = an.empirical[k];
+      if (c.empirical) empirical_text(out, c, int(k + 1));
+    }
+  } else {
+    for (size_t k = 0; k < an.conditions.size(); ++k) condition_text(out, an.conditions[k], int(k + 1), thresholds);
   }
-  for (size_t k = 0; k < an.conditions.size(); ++k) condition_text(out, an.conditions[k], int(k + 1), thresholds);
   if (an.partial_area_difference)
     out += fmt::format("Partial areas under the fitted curves, 1 - 2: {}{}", difference_line(*an.partial_area_difference),
                        kEnd);

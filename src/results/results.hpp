@@ -226,6 +226,9 @@ struct Analysis {
   std::optional<Difference> partial_area_difference;  // partial area 1 - 2
   std::optional<DeLong> delong;           // paired or partially paired
   std::optional<Convergence> convergence; // a fit that did not converge
+  // Each condition's empirical area when the fit failed (status not Ok), so
+  // that there is no condition record to hold it; empty otherwise.
+  std::vector<std::optional<EmpiricalArea>> empirical;
 };
 
 // What the input was read as: its form ("roc", "wide table", "long table"),

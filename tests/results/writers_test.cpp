@@ -71,8 +71,8 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(keys(j["source"]), (V{"form", "columns", "rows_read", "rows_refused"}));
   const auto& an = j["analyses"][0];
   EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
-                         "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "delong",
-                         "convergence"}));
+                         "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "empirical",
+                         "delong", "convergence"}));
   EXPECT_TRUE(an["convergence"].is_null());  // the fit converged
   EXPECT_EQ(keys(an["cases"]), (V{"negative", "positive"}));
   EXPECT_EQ(keys(an["cases"]["negative"]), (V{"paired", "only_1", "only_2"}));
