@@ -1,4 +1,5 @@
-// `talven analyze FILE`: the analyses of an input file without the dialogue.
+// The input-file source of `talven analyze` (cli/source.hpp): the analyses
+// of an input file, or of standard input read as one, without the dialogue.
 //
 // The run is the dialogue's own (pipeline::analyse_input: the title and
 // marker, the descriptions, the preference line, the case lists or matrices,
@@ -12,7 +13,8 @@
 // one after the other); the rest is named in a notice.  The screen of the
 // dialogue is discarded: what the readers and stages say is read from their
 // notices (kind, line, text), printed on standard error with the file's line
-// and kept in the JSON results.  An error of a reader fails the run.
+// and kept in the JSON results.  An error of a reader fails the run.  Each
+// pass of the command (--each) reads the file anew.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -24,8 +26,7 @@
 
 #include "cli/cli.hpp"
 #include "cli/input_file.hpp"
-#include "cli/outputs.hpp"
-#include "cli/table_options.hpp"
+#include "cli/source.hpp"
 #include "input/input.hpp"
 #include "pipeline/measures_record.hpp"
 #include "pipeline/collect.hpp"
@@ -84,32 +85,19 @@ struct Stop {
 // stage of reading the readers' first error ends the run.
 class Run : public pipeline::RunQuestions {
  public:
-  // `streamed`: the report file written as the report is made, when open.
-  Run(const Options& o, std::ostream& out, std::ostream& err, Clock& clock, StreamedFile* streamed)
-      : o_(o), out_(out), err_(err), st_(std::make_unique<State>()),
-        streamed_(streamed) {
+  // `report`: where the report is written, none when it is not wanted.
+  Run(const Options& o, Clock& clock, std::ostream* report) : o_(o), st_(std::make_unique<State>()), report_(report) {
     st_->sys.con = &screen_;
     st_->sys.clock = &clock;
     st_->sys.unattended = true;
   }
 
-  int go() {
-    int status = apply_strict(o_.strict, analyses());
-    if (status == kUsageError) return status;
-    keep_summaries();
-    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
-      status = kNotFinal;
-    close_files();
-    return status;
-  }
-
-  // The analyses of the input, their report kept and their results
-  // recorded, nothing written yet: kAllFinal, kNotFinal, or kUsageError
-  // (after its message).
-  int analyses() {
+  // The analyses of the input, their report written and their results
+  // recorded.
+  Pass pass() {
     State& st = *st_;
     results_.input = o_.file;
-    int status = kAllFinal;
+    Pass p;
     std::optional<Stop> stop;
     try {
       open_files();
@@ -125,16 +113,20 @@ class Run : public pipeline::RunQuestions {
       stop = Stop{kNotFinal, e.reason, e.line};
     }
     take_file_notices();
+    close_files();
+    p.held = run_.counts.ttests;
+    p.uncounted_warnings = dropped_warnings_;
+    p.summaries = summaries();
     if (stop) {
       if (stop->status == kUsageError) {
-        err_ << "talven analyze: " << stop->message << "\n";
-        close_files();
-        return kUsageError;
+        p.status = kUsageError;
+        p.usage = stop->message;
+        return p;
       }
-      status = kNotFinal;
+      p.status = kNotFinal;
       // An input that could not be analysed at all leaves an existing report
       // file as it was, rather than replacing it with an empty one.
-      if (results_.analyses.empty() && o_.report && *o_.report != "-") report_wanted_ = false;
+      if (results_.analyses.empty() && o_.report && *o_.report != "-") p.report_made = false;
       results::Analysis failed;
       failed.datasets = {st.tstor.tindx(1), st.tstor.tindx(2)};
       failed.status = results::Status::Failed;
@@ -149,83 +141,14 @@ class Run : public pipeline::RunQuestions {
         failed.messages.push_back(o_.file + at_line(n.line) + ": " + n.text);
       results_.analyses.push_back(failed);
     }
-    print_notices();
-    if (status == kAllFinal) {
-      for (const results::Analysis& an : results_.analyses) {
-        if (an.status == results::Status::Ok) continue;
-        status = kNotFinal;
-        std::string text;
-        for (const std::string& m : an.messages) text += (text.empty() ? "" : " ") + m;
-        const bool pair = an.datasets[0] != an.datasets[1];
-        err_ << "talven: " << o_.file << ": data set" << (pair ? "s " : " ") << an.datasets[0];
-        if (pair) err_ << " and " << an.datasets[1];
-        err_ << ": " << status_word(an.status) << ": " << text << "\n";
-      }
-    }
-    return status;
+    p.results = std::move(results_);
+    return p;
   }
 
-  // --strict: any warning fails the command.  Counted once for the whole
-  // command, after every analysis has been absorbed: the file's warnings
-  // from this run's reading, kept or only counted (a further run of --each
-  // reads the same file and says the same), and the warnings of every
-  // analysis.
-  int apply_strict(bool strict, int status) {
-    if (!strict || status == kUsageError) return status;
-    long warnings = dropped_warnings_;  // said, but not kept one by one
-    for (const results::Notice& n : results_.notices) warnings += n.kind == results::NoticeKind::Warning;
-    for (const results::Analysis& an : results_.analyses)
-      for (const results::Notice& n : an.notices) warnings += n.kind == results::NoticeKind::Warning;
-    if (warnings == 0) return status;
-    const std::string text = "--strict: " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") +
-                             " fail" + (warnings == 1 ? "s" : "") + " the analysis";
-    err_ << "talven: " << o_.file << ": " << text << "\n";
-    results_.notices.push_back({results::NoticeKind::Error, 0, text});
-    return kNotFinal;
-  }
-
-  // The notes of fitted areas below 0.5, for standard error: they ask the
-  // user to check a direction letter.
-  void note_area_below_chance(const results::Analysis& an) {
-    for (const results::Notice& n : an.notices)
-      if (n.topic == results::NoticeTopic::AreaBelowChance)
-        area_notes_.push_back(datasets_text(an) + ": notice: " + n.text);
-  }
-
-  // A further run on the same file (--each): the file's own notices were
-  // said by the first.
-  void keep_file_notices_quiet() { print_file_notices_ = false; }
-
-  // The number of data sets the input holds (0 when it could not be read).
-  int datasets_in_file() const { return run_.counts.ttests; }
-
-  // Another run's analyses and report after this run's.
-  void absorb(const Run& other) {
-    results_.analyses.insert(results_.analyses.end(), other.results_.analyses.begin(), other.results_.analyses.end());
-    if (results_.title.empty()) results_.title = other.results_.title;
-    report_ << other.report_.str();
-  }
-
-  // Writes the outputs as `o` asks (the options of the whole command).
-  int finish(const Options& o, int status) {
-    keep_summaries();
-    if (!write_analysis_outputs(o, results_, std::move(report_).str(), report_wanted_, out_, err_, streamed_))
-      status = kNotFinal;
-    close_files();
-    return status;
-  }
+  // The lines of the case lines the readers skipped (the first of them).
+  const std::vector<long>& skipped_lines() const { return skipped_lines_; }
 
  private:
-  static const char* status_word(results::Status s) {
-    switch (s) {
-      case results::Status::Ok: return "ok";
-      case results::Status::Degenerate: return "degenerate data";
-      case results::Status::NotConverged: return "no convergence";
-      case results::Status::Failed: return "no final estimates";
-    }
-    return "";
-  }
-
   [[noreturn]] void usage(const std::string& message) { throw Stop{kUsageError, message}; }
 
   // The first error the readers have said, as a stop.
@@ -278,71 +201,15 @@ class Run : public pipeline::RunQuestions {
     return said;
   }
 
-  // The summaries into the JSON's notices about the file, once, before the
-  // outputs are written (after --strict has counted the warnings: a summary
-  // is no warning of its own).
-  void keep_summaries() {
-    if (!print_file_notices_ || summaries_kept_) return;
-    summaries_kept_ = true;
-    for (results::Notice& n : summaries()) results_.notices.push_back(std::move(n));
-  }
-
-  // The notices on standard error: every error and warning about the file,
-  // its notices that name a line of it, the errors of an input that could
-  // not be read, and the warnings about each analysis (the errors of an
-  // analysis are said with its status, by analyses()).  The skipped case
-  // lines are named one by one up to a few, and summed up in one line.
-  void print_notices() {
-    long named = 0;
-    for (const results::Notice& n : print_file_notices_ ? results_.notices : std::vector<results::Notice>{}) {
-      const bool skipped = n.kind == results::NoticeKind::Warning &&
-                           std::find(skipped_lines_.begin(), skipped_lines_.end(), n.line) != skipped_lines_.end();
-      if (skipped && ++named > long(Notices::kLinesNamed)) continue;
-      if (n.kind == results::NoticeKind::Info && n.line == 0) continue;
-      say(n, "");
-    }
-    for (const results::Analysis& an : results_.analyses) {
-      if (an.status == results::Status::Failed && !an.design) {
-        for (const results::Notice& n : an.notices) say(n, "");
-        continue;
-      }
-      for (const results::Notice& n : an.notices)
-        if (n.kind == results::NoticeKind::Warning) say(n, datasets_text(an) + ": ");
-    }
-    for (const std::string& note : area_notes_) err_ << "talven: " << o_.file << ": " << note << "\n";
-    if (print_file_notices_)
-      for (const results::Notice& n : summaries())
-        err_ << "talven: " << o_.file << ": " << (n.kind == results::NoticeKind::Warning ? "warning: " : "") << n.text
-             << "\n";
-  }
-
-  // One notice on standard error: "talven: FILE:LINE: [warning: |notice: ]TEXT".
-  void say(const results::Notice& n, const std::string& about) {
-    err_ << "talven: " << o_.file << at_line(n.line) << ": " << about
-         << (n.kind == results::NoticeKind::Warning ? "warning: "
-             : n.kind == results::NoticeKind::Info  ? "notice: "
-                                                    : "")
-         << n.text << "\n";
-  }
-
-  static std::string datasets_text(const results::Analysis& an) {
-    const bool pair = an.datasets[0] != an.datasets[1];
-    return std::string("data set") + (pair ? "s " : " ") + std::to_string(an.datasets[0]) +
-           (pair ? " and " + std::to_string(an.datasets[1]) : "");
-  }
-
   void open_files() {
     State& st = *st_;
     if (std::string why; !open_input_file(st, o_.file, why)) throw Stop{kNotFinal, why};
 
-    // The report is kept until the run has ended: a usage error found on the
-    // way (say a TPF test line without --fpf) leaves no half report behind.
-    // Standard output holds one output: the report goes there unless it has
-    // a file, --quiet is given, or another output is '-'.
-    const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");
-    report_wanted_ = o_.report || (!o_.quiet && !other_on_stdout);
-    if (report_wanted_) {
-      st.sys.out3_stream = streamed_ != nullptr && streamed_->is_open() ? &streamed_->stream() : &report_;
+    // The report is kept by the command until the run has ended: a usage
+    // error found on the way (say a TPF test line without --fpf) leaves no
+    // half report behind.
+    if (report_ != nullptr) {
+      st.sys.out3_stream = report_;
       st.io.nout = kOutputUnit;
     } else {
       st.io.nout = kScreen;
@@ -361,7 +228,6 @@ class Run : public pipeline::RunQuestions {
     State& st = *st_;
     close_input_file(st);
     st.sys.out3_stream = nullptr;
-    out_.flush();
   }
 
   // The data sets to analyse among n, as the options say.
@@ -459,10 +325,7 @@ class Run : public pipeline::RunQuestions {
     return fit;
   }
 
-  void analysed(State&, results::Analysis an) override {
-    results_.analyses.push_back(std::move(an));
-    note_area_below_chance(results_.analyses.back());
-  }
+  void analysed(State&, results::Analysis an) override { results_.analyses.push_back(std::move(an)); }
 
   // After each stage of reading: the readers' first error ends the run; a
   // file without its title line is named as such; what the file gave is
@@ -610,73 +473,72 @@ class Run : public pipeline::RunQuestions {
   }
 
   const Options& o_;
-  std::ostream& out_;
-  std::ostream& err_;
   std::unique_ptr<State> st_;
   NoScreen screen_;
   long skipped_case_lines_ = 0;      // case lines the readers skipped
   std::vector<long> skipped_lines_;  // the first of them
   long dropped_notices_ = 0;         // notices said beyond those kept
   long dropped_warnings_ = 0;        // the warnings among them
-  bool summaries_kept_ = false;      // the summaries are in the JSON's notices
-  bool print_file_notices_ = true;   // false for a further run on the same file (--each)
-  std::vector<std::string> area_notes_;  // fitted areas below 0.5, for standard error
   pipeline::InputRun run_;
   std::string head_;  // the file's first bytes, for the faults of its opening lines
   results::Results results_;
-  std::ostringstream report_;  // the report, unless it is streamed to its file
-  StreamedFile* streamed_;
-  bool report_wanted_ = false;
+  std::ostream* report_;  // the report, when it is wanted
   long unread_ = 0;  // a line after the data that is not a test line
   bool keyboard_took_over_ = false;
 };
 
+// An input file (or standard input) as a source of the command.
+class InputFileSource : public Source {
+ public:
+  explicit InputFileSource(std::string file) : file_(std::move(file)) {}
+
+  Pass analyse(const Options& o, Clock& clock, std::ostream* report, bool first, bool) override {
+    Run run(o, clock, report);
+    Pass p = run.pass();
+    if (first) skipped_lines_ = run.skipped_lines();
+    return p;
+  }
+
+  std::string analysis_name(const results::Analysis& an) const override {
+    const bool pair = an.datasets[0] != an.datasets[1];
+    return std::string("data set") + (pair ? "s " : " ") + std::to_string(an.datasets[0]) +
+           (pair ? " and " + std::to_string(an.datasets[1]) : "");
+  }
+
+  // Every error and warning about the file and its notices that name a line
+  // of it; the skipped case lines are named one by one up to a few (a
+  // summary counts them all).
+  std::vector<std::string> said(const std::vector<results::Notice>& notices) const override {
+    std::vector<std::string> lines;
+    long named = 0;
+    for (const results::Notice& n : notices) {
+      const bool skipped = n.kind == results::NoticeKind::Warning &&
+                           std::find(skipped_lines_.begin(), skipped_lines_.end(), n.line) != skipped_lines_.end();
+      if (skipped && ++named > long(Notices::kLinesNamed)) continue;
+      if (n.kind == results::NoticeKind::Info && n.line == 0) continue;
+      lines.push_back(failure_line(n));
+    }
+    return lines;
+  }
+
+  // "FILE:LINE: [warning: |notice: ]TEXT".
+  std::string failure_line(const results::Notice& n) const override {
+    return file_ + at_line(n.line) + ": " +
+           (n.kind == results::NoticeKind::Warning ? "warning: "
+            : n.kind == results::NoticeKind::Info  ? "notice: "
+                                                   : "") +
+           n.text;
+  }
+
+ private:
+  std::string file_;
+  std::vector<long> skipped_lines_;
+};
+
 }  // namespace
 
-int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
-  if (!outputs_are_distinct(o, out, err)) return kUsageError;
-  if (const auto table = analyze_if_table(o, out, err, clock)) return *table;
-  // A report file is written as the report is made (the report of a large
-  // input is larger than its data), and put into place at the end.
-  StreamedFile report_file;
-  if (!open_streamed_report(o, report_file, out, err)) return kNotFinal;
-  if (!o.each) {
-    Run run(o, out, err, clock, &report_file);
-    return run.go();
-  }
-  // --each: every data set alone, in turn, then (with --all) every pair; one
-  // report, one JSON document, a plot per analysis.
-  Options single = o;
-  single.all = false;
-  single.each = false;
-  single.test.reset();
-  single.fpf.reset();
-  single.datasets = std::make_pair(1, 1);
-  Run first(single, out, err, clock, &report_file);
-  int status = first.analyses();
-  if (status == kUsageError) return status;
-  auto worse = [](int a, int b) { return std::max(a, b); };
-  const int n = first.datasets_in_file();
-  for (int i = 2; i <= n; ++i) {
-    single.datasets = std::make_pair(i, i);
-    Run run(single, out, err, clock, &report_file);
-    run.keep_file_notices_quiet();
-    const int s = run.analyses();
-    if (s == kUsageError) return s;
-    status = worse(status, s);
-    first.absorb(run);
-  }
-  if (o.all && n > 0) {
-    Options pairs = o;
-    pairs.each = false;
-    Run run(pairs, out, err, clock, &report_file);
-    run.keep_file_notices_quiet();
-    const int s = run.analyses();
-    if (s == kUsageError) return s;
-    status = worse(status, s);
-    first.absorb(run);
-  }
-  return first.finish(o, first.apply_strict(o.strict, status));
+std::unique_ptr<Source> input_file_source(const std::string& file) {
+  return std::make_unique<InputFileSource>(file);
 }
 
 }  // namespace talven::cli

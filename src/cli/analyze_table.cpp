@@ -1,4 +1,5 @@
-// `talven analyze data.csv`: a table analysed without the dialogue.
+// The table source of `talven analyze` (cli/source.hpp): a table analysed
+// without the dialogue, and the options that say how a table is read.
 //
 // The table is read into a study held in memory (one condition per test
 // column of a wide table, per test -- or reader and test -- of a long one),
@@ -8,13 +9,16 @@
 // mean for an input file; a table may hold more than five of them.  The
 // outputs (report, JSON results, plots) are those of an input file, and the
 // JSON tells what the table gave: its form, the columns of each condition,
-// the rows read and the rows refused.
+// the rows read and the rows refused.  The table is read once, at the
+// command's first pass.
 //
 // A table that cannot be read is named with its file and line on standard
 // error (status 1); an option that names what the table does not hold is a
 // usage error (status 2), as --datasets 3 is for a file of two data sets.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,7 +27,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/outputs.hpp"
+#include "cli/source.hpp"
 #include "cli/table_options.hpp"
 #include "input/input_kind.hpp"
 #include "pipeline/study.hpp"
@@ -51,33 +55,6 @@ results::Source source_of(const tables::Source& s) {
   return r;
 }
 
-// "tests 1 (logistic) and 2 (forest)" or "test 1 (logistic)".
-std::string conditions_named(const pipeline::Study& study, const std::array<int, 2>& d) {
-  auto one = [&](int i) {
-    const bool held = i >= 1 && i <= int(study.conditions.size());
-    return held ? fmt::format("{} ({})", i, study.conditions[std::size_t(i - 1)].description) : std::to_string(i);
-  };
-  if (d[0] == d[1]) return "test " + one(d[0]);
-  return fmt::format("tests {} and {}", one(d[0]), one(d[1]));
-}
-
-const char* status_word(results::Status s) {
-  switch (s) {
-    case results::Status::Ok: return "ok";
-    case results::Status::Degenerate: return "degenerate data";
-    case results::Status::NotConverged: return "no convergence";
-    case results::Status::Failed: return "no final estimates";
-  }
-  return "";
-}
-
-// The names of the test columns (or tests) of a study, for a message.
-std::string condition_list(const pipeline::Study& study) {
-  std::string out;
-  for (const auto& c : study.conditions) out += (out.empty() ? "" : ", ") + c.description;
-  return out;
-}
-
 }  // namespace
 
 std::string marked_notice(const results::Notice& n) {
@@ -91,162 +68,204 @@ std::string marked_notice(const results::Notice& n) {
 
 namespace {
 
-class TableRun {
+// A table as a source of the command.
+class TableSource : public Source {
  public:
-  TableRun(const Options& o, std::ostream& out, std::ostream& err, Clock& clock)
-      : o_(o), out_(out), err_(err), clock_(clock) {}
+  explicit TableSource(std::string file) : file_(std::move(file)) {}
 
-  int go() {
-    tables::TableStudy s = tables::read_table_file(o_.file, o_.table);
-    results_.input = o_.file;
-    results_.title = s.study.title;
-    results_.source = source_of(s.source);
-    for (const results::Notice& n : s.notices) {
-      err_ << "talven: " << marked_notice(n) << "\n";
-      results_.notices.push_back(n);
-    }
-    const bool other_on_stdout = (o_.json && *o_.json == "-") || (o_.plot && *o_.plot == "-");
-    report_wanted_ = o_.report.has_value() || (!o_.quiet && !other_on_stdout);
-    // A report file is written as the report is made (a Full report is far
-    // larger than the table), and put into place at the end; a report for
-    // standard output is kept until the end.
-    if (report_wanted_ && !open_streamed_report(o_, streamed_, out_, err_)) return kNotFinal;
-
-    if (!s.error.empty()) {
-      if (s.option_error) return usage(s.error);
-      err_ << "talven: " << s.error << "\n";
-      results::Analysis failed;
-      failed.datasets = o_.datasets ? std::array<int, 2>{o_.datasets->first, o_.datasets->second}
-                                    : std::array<int, 2>{1, 1};
-      failed.status = results::Status::Failed;
-      failed.messages.push_back(s.error);
-      failed.notices.push_back({results::NoticeKind::Error, 0, s.error});
-      results_.analyses.push_back(std::move(failed));
-      return finish(kNotFinal);
-    }
-
-    const int n = int(s.study.conditions.size());
-    if (const std::string why = check_choices(s.study); !why.empty()) return usage(why);
-
-    pipeline::Choices base;
-    base.test = o_.test;
-    base.fpf = o_.fpf;
-    base.report = report_wanted_;
-    base.concise = o_.concise;
-    base.clock = &clock_;
-    std::ostream* report = !report_wanted_      ? nullptr
-                           : streamed_.is_open() ? &streamed_.stream()
-                                                 : static_cast<std::ostream*>(&report_);
-
-    // The analyses in the order of an input file's: with --each every test
-    // alone first, then the pairs of --all, or the one analysis chosen.
-    std::vector<pipeline::Choices> runs;
-    if (o_.each) {
-      for (int i = 1; i <= n; ++i) {
-        pipeline::Choices c = base;
-        c.conditions = {i, i};
-        c.test.reset();
-        c.fpf.reset();
-        runs.push_back(c);
+  Pass analyse(const Options& o, Clock& clock, std::ostream* report, bool first, bool last) override {
+    Pass p;
+    if (first) {
+      study_ = tables::read_table_file(o.file, o.table);
+      p.results.input = o.file;
+      p.results.title = study_.study.title;
+      p.results.source = source_of(study_.source);
+      p.results.notices = study_.notices;
+      if (!study_.error.empty()) {
+        if (study_.option_error) {
+          p.status = kUsageError;
+          p.usage = study_.error;
+          return p;
+        }
+        // A table that could not be read leaves an existing report file as
+        // it was.
+        p.status = kNotFinal;
+        p.report_made = false;
+        results::Analysis failed;
+        failed.datasets = o.datasets ? std::array<int, 2>{o.datasets->first, o.datasets->second}
+                                     : std::array<int, 2>{1, 1};
+        failed.status = results::Status::Failed;
+        failed.messages.push_back(study_.error);
+        failed.notices.push_back({results::NoticeKind::Error, 0, study_.error});
+        p.results.analyses.push_back(std::move(failed));
+        read_ = false;
+        return p;
       }
+      read_ = true;
+      for (const auto& c : study_.study.conditions) conditions_.push_back({c.description, c.type, c.direction});
     }
-    if (o_.all) {
-      pipeline::Choices c = base;
-      c.all_pairs = true;
-      c.conditions = {1, 2};
-      runs.push_back(c);
-    } else if (!o_.each) {
-      pipeline::Choices c = base;
-      if (o_.datasets) c.conditions = {o_.datasets->first, o_.datasets->second};
-      else c.conditions = {1, n >= 2 ? 2 : 1};
-      runs.push_back(c);
+    if (!read_) return p;
+    const int n = int(conditions_.size());
+    p.held = n;
+    if (const std::string why = check_choices(o); !why.empty()) {
+      p.status = kUsageError;
+      p.usage = why;
+      return p;
     }
-    const pipeline::Study study_names = names_only(s.study);
+    pipeline::Choices c;
+    c.test = o.test;
+    c.fpf = o.fpf;
+    if (o.pauc) c.pauc = std::array<double, 2>{o.pauc->first, o.pauc->second};
+    c.report = report != nullptr;
+    c.concise = o.concise;
+    c.clock = &clock;
+    c.all_pairs = o.all;
+    if (o.all) c.conditions = {1, 2};
+    else if (o.datasets) c.conditions = {o.datasets->first, o.datasets->second};
+    else c.conditions = {1, n >= 2 ? 2 : 1};
     // analyze_table_study puts the table's notices at the head of its
-    // record's notices: they were told once, above.
-    const std::size_t table_notices = s.notices.size();
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      // The study is handed on whole to its last analysis, copied before.
-      tables::TableAnalysis a = k + 1 == runs.size()
-                                    ? tables::analyze_table_study(std::move(s), o_.file, runs[k], report)
-                                    : tables::analyze_table_study(s, o_.file, runs[k], report);
-      for (results::Analysis& an : a.results.analyses) results_.analyses.push_back(std::move(an));
-      for (std::size_t i = table_notices; i < a.results.notices.size(); ++i)
-        results_.notices.push_back(a.results.notices[i]);
-      report_made_ = report != nullptr;
+    // record's notices: they are the first pass's already.
+    const std::size_t table_notices = study_.notices.size();
+    // The study is handed over to the last pass, copied before.
+    tables::TableAnalysis a = last ? tables::analyze_table_study(std::move(study_), o.file, c, report)
+                                   : tables::analyze_table_study(study_, o.file, c, report);
+    for (results::Analysis& an : a.results.analyses) {
+      word_area_below_chance(an);
+      p.results.analyses.push_back(std::move(an));
     }
-
-    int status = kAllFinal;
-    for (const results::Analysis& an : results_.analyses) {
-      if (an.status == results::Status::Ok) continue;
-      status = kNotFinal;
-      std::string text;
-      for (const std::string& m : an.messages) text += (text.empty() ? "" : " ") + m;
-      err_ << "talven: " << o_.file << ": " << conditions_named(study_names, an.datasets) << ": "
-           << status_word(an.status) << ": " << text << "\n";
-    }
-    return finish(status);
+    for (std::size_t i = table_notices; i < a.results.notices.size(); ++i)
+      p.results.notices.push_back(a.results.notices[i]);
+    return p;
   }
+
+  // "tests 1 (logistic) and 2 (forest)" or "test 1 (logistic)".
+  std::string analysis_name(const results::Analysis& an) const override {
+    auto one = [&](int i) {
+      const bool held = i >= 1 && i <= int(conditions_.size());
+      return held ? fmt::format("{} ({})", i, conditions_[std::size_t(i - 1)].name) : std::to_string(i);
+    };
+    if (an.datasets[0] == an.datasets[1]) return "test " + one(an.datasets[0]);
+    return fmt::format("tests {} and {}", one(an.datasets[0]), one(an.datasets[1]));
+  }
+
+  // Each notice as the reader said it, the file and line at its head.
+  std::vector<std::string> said(const std::vector<results::Notice>& notices) const override {
+    std::vector<std::string> lines;
+    for (const results::Notice& n : notices) lines.push_back(marked_notice(n));
+    return lines;
+  }
+
+  std::string failure_line(const results::Notice& n) const override { return marked_notice(n); }
 
  private:
-  // The study's conditions with their names and no values, for messages.
-  static pipeline::Study names_only(const pipeline::Study& s) {
-    pipeline::Study names;
-    for (const auto& c : s.conditions) {
-      pipeline::StudyCondition d;
-      d.description = c.description;
-      names.conditions.push_back(std::move(d));
-    }
-    return names;
-  }
+  struct Condition {
+    std::string name;
+    pipeline::DataType type;
+    pipeline::Direction direction;
+  };
 
   // What the options choose, held against the tests the table holds.
-  std::string check_choices(const pipeline::Study& study) const {
-    const int n = int(study.conditions.size());
-    const std::string holds =
-        fmt::format("{} holds {} test{} ({})", o_.file, n, n == 1 ? "" : "s", condition_list(study));
-    if (o_.datasets) {
-      const auto [i, j] = *o_.datasets;
+  std::string check_choices(const Options& o) const {
+    const int n = int(conditions_.size());
+    std::string names;
+    for (const Condition& c : conditions_) names += (names.empty() ? "" : ", ") + c.name;
+    const std::string holds = fmt::format("{} holds {} test{} ({})", o.file, n, n == 1 ? "" : "s", names);
+    if (o.datasets) {
+      const auto [i, j] = *o.datasets;
       if (i > n || j > n)
         return fmt::format("--datasets {}{}: {}", i, i == j ? "" : fmt::format(",{}", j), holds);
     }
-    if (o_.all && n < 2) return "--all needs two or more tests; " + holds;
-    const bool two = o_.all || (o_.datasets ? o_.datasets->first != o_.datasets->second : n >= 2);
-    if ((o_.test || o_.fpf) && !two && !o_.each)
-      return std::string(o_.test ? "--test" : "--fpf") + " compares two tests; the analysis has one";
-    const int code = o_.test.value_or(2);
-    if (code == 3 && !o_.fpf) return "the TPF test needs its false-positive fraction: give --fpf X (0 < X < 1)";
-    if (code != 3 && o_.fpf) return "--fpf applies to the TPF test only (--test tpf)";
+    if (o.all && n < 2) return "--all needs two or more tests; " + holds;
+    const bool two = o.all || (o.datasets ? o.datasets->first != o.datasets->second : n >= 2);
+    if ((o.test || o.fpf) && !two && !o.each)
+      return std::string(o.test ? "--test" : "--fpf") + " compares two tests; the analysis has one";
+    const int code = o.test.value_or(2);
+    if (code == 3 && !o.fpf) return "the TPF test needs its false-positive fraction: give --fpf X (0 < X < 1)";
+    if (code != 3 && o.fpf) return "--fpf applies to the TPF test only (--test tpf)";
     return {};
   }
 
-  int usage(const std::string& why) {
-    err_ << "talven analyze: " << why << "\n";
-    return kUsageError;
+  // The note of a fitted area below 0.5, worded for a table: the direction
+  // of a test is given with --direction NAME=low (a table has no
+  // preference words).
+  void word_area_below_chance(results::Analysis& an) const {
+    auto& notices = an.notices;
+    const auto first = std::find_if(notices.begin(), notices.end(), [](const results::Notice& n) {
+      return n.topic == results::NoticeTopic::AreaBelowChance;
+    });
+    if (first == notices.end()) return;
+    const std::size_t at = std::size_t(first - notices.begin());
+    notices.erase(std::remove_if(notices.begin(), notices.end(),
+                                 [](const results::Notice& n) {
+                                   return n.topic == results::NoticeTopic::AreaBelowChance;
+                                 }),
+                  notices.end());
+    std::vector<results::Notice> worded;
+    for (std::size_t c = 0; c < an.conditions.size() && c < 2; ++c) {
+      if (!(an.conditions[c].az < 0.5)) continue;
+      const int i = an.datasets[c];
+      if (i < 1 || i > int(conditions_.size())) continue;
+      const Condition& t = conditions_[std::size_t(i - 1)];
+      char value[32];
+      std::snprintf(value, sizeof value, "%.4f", an.conditions[c].az);
+      const bool low = t.direction == pipeline::Direction::Low;
+      const std::string end = t.type == pipeline::DataType::Rating ? (low ? "its highest category" : "category 1")
+                                                                   : (low ? "high values" : "low values");
+      worded.push_back({results::NoticeKind::Info, 0,
+                        fmt::format("the fitted area Az of test {} (\"{}\") is {}, below 0.5: if {} of {} {} "
+                                    "an actually-positive case, give --direction {}={}",
+                                    i, t.name, value, end, t.name,
+                                    t.type == pipeline::DataType::Rating ? "indicates" : "indicate", t.name,
+                                    low ? "high" : "low"),
+                        results::NoticeTopic::AreaBelowChance});
+    }
+    notices.insert(notices.begin() + std::ptrdiff_t(std::min(at, notices.size())), worded.begin(), worded.end());
   }
 
-  int finish(int status) {
-    // A table that could not be read leaves an existing report file as it
-    // was.
-    if (!write_analysis_outputs(o_, results_, std::move(report_).str(), report_wanted_ && report_made_, out_, err_,
-                                &streamed_))
-      status = kNotFinal;
-    out_.flush();
-    return status;
-  }
-
-  const Options& o_;
-  std::ostream& out_;
-  std::ostream& err_;
-  Clock& clock_;
-  results::Results results_;
-  StreamedFile streamed_;       // the report file, written as the report is made
-  std::ostringstream report_;   // else the report, until the end
-  bool report_wanted_ = false;
-  bool report_made_ = false;    // an analysis has written its report
+  std::string file_;
+  tables::TableStudy study_;
+  bool read_ = false;
+  std::vector<Condition> conditions_;  // the study's tests, for messages
 };
 
 }  // namespace
+
+CLI::Option* add_role_option(CLI::App& command, const tables::ColumnRole& role, std::string& value,
+                             const std::string& prefix, const std::string& group, const std::string& note,
+                             const std::string& empty) {
+  std::string names(role.option);
+  if (!role.aliases.empty()) names += "," + std::string(role.aliases);
+  std::string help = prefix + "The " + std::string(role.role) + " column (default: " + tables::names_text(role);
+  help += note + ")";
+  return command.add_option(names, value, help)
+      ->type_name("COL")
+      ->check([empty](const std::string& s) { return tables::trim(s).empty() ? empty : std::string(); })
+      ->group(group);
+}
+
+void add_truth_code_options(CLI::App& command, std::string& positive, std::string& negative,
+                            const std::string& group) {
+  const tables::TruthCodes defaults;
+  command
+      .add_option("--positive", positive,
+                  "The actually-positive truth codes (default: " + tables::list_codes(defaults.positive) +
+                      "), separated by commas")
+      ->type_name("VALUES")
+      ->check(not_empty)
+      ->group(group);
+  command
+      .add_option("--negative", negative,
+                  "The actually-negative truth codes (default: " + tables::list_codes(defaults.negative) +
+                      "), separated by commas")
+      ->type_name("VALUES")
+      ->check(not_empty)
+      ->group(group);
+}
+
+void take_truth_codes(const std::string& positive, const std::string& negative, tables::TruthCodes& codes) {
+  if (!positive.empty()) codes.positive = tables::split_list(positive);
+  if (!negative.empty()) codes.negative = tables::split_list(negative);
+}
 
 void add_table_options(CLI::App& an, TableArgs& a) {
   const std::string group = "Tables (.csv, .tsv, .txt)";
@@ -254,15 +273,12 @@ void add_table_options(CLI::App& an, TableArgs& a) {
                     const std::string& type = "COL") {
     an.add_option(names, into, what)->type_name(type)->check(not_empty)->group(group);
   };
-  column("--truth", a.truth,
-         "The truth column (default: truth, else disease, status, label, class or outcome)");
-  column("--positive", a.positive, "The actually-positive truth code (default: 1); several separated by commas",
-         "VALUE");
-  column("--negative", a.negative, "The actually-negative truth codes (default: 0), separated by commas",
-         "VALUES");
+  add_role_option(an, tables::kTruthRole, a.truth, "", group);
+  add_truth_code_options(an, a.positive, a.negative, group);
   column("--tests", a.tests,
-         "A wide table's test columns, in their order (default: every column but the truth and one named id, "
-         "case or case_id)",
+         "A wide table's test columns, in their order (default: every column but the truth and the case "
+         "column, one named " +
+             tables::names_text(tables::kCaseRole) + ")",
          "A,B,...");
   column("--ratings", a.ratings, "The tests that hold ratings (the others are continuous)", "A,B,...");
   an.add_option("--direction", a.directions,
@@ -273,12 +289,11 @@ void add_table_options(CLI::App& an, TableArgs& a) {
   an.add_flag("--long", a.long_form,
               "A long table: one row per reading (case, truth, test or modality, value, and optionally reader)")
       ->group(group);
-  column("--case", a.case_column, "With --long: the case column (default: case, case_id, caseid or id)");
-  column("--reader", a.reader, "With --long: the reader column (default: reader or reader_id, if any)");
-  column("--modality,--treatment", a.modality,
-         "With --long: the test or modality column (default: modality, treatment or test)");
-  column("--value,--rating,--score", a.value,
-         "With --long: the value column (default: value, rating or score; rating makes every test a rating)");
+  add_role_option(an, tables::kCaseRole, a.case_column, "With --long: ", group);
+  add_role_option(an, tables::kReaderRole, a.reader, "With --long: ", group, ", if any");
+  add_role_option(an, tables::kModalityRole, a.modality, "With --long: ", group);
+  add_role_option(an, tables::kValueRole, a.value, "With --long: ", group,
+                  "; rating makes every test a rating");
 }
 
 std::string take_table_options(const TableArgs& a, Options& o) {
@@ -288,8 +303,9 @@ std::string take_table_options(const TableArgs& a, Options& o) {
     return is;
   };
   if (given(!a.truth.empty(), "--truth")) t.wide.truth_column = std::string(tables::trim(a.truth));
-  if (given(!a.positive.empty(), "--positive")) t.wide.truth.positive = tables::split_list(a.positive);
-  if (given(!a.negative.empty(), "--negative")) t.wide.truth.negative = tables::split_list(a.negative);
+  given(!a.positive.empty(), "--positive");
+  given(!a.negative.empty(), "--negative");
+  take_truth_codes(a.positive, a.negative, t.wide.truth);
   if (given(!a.tests.empty(), "--tests")) t.wide.tests = tables::split_list(a.tests);
   if (given(!a.ratings.empty(), "--ratings")) t.wide.conditions.ratings = tables::split_list(a.ratings);
   if (given(!a.directions.empty(), "--direction"))
@@ -314,33 +330,30 @@ std::string take_table_options(const TableArgs& a, Options& o) {
   return {};
 }
 
-int analyze_table(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
-  TableRun run(o, out, err, clock);
-  return run.go();
-}
+std::unique_ptr<Source> table_source(const std::string& file) { return std::make_unique<TableSource>(file); }
 
-std::optional<int> analyze_if_table(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {
+std::unique_ptr<Source> open_source(const Options& o, std::ostream& err) {
   if (o.file == "-") {
-    if (o.table_flags.empty()) return std::nullopt;
+    if (o.table_flags.empty()) return input_file_source(o.file);
     err << "talven analyze: " << o.table_flags.front()
         << " applies to tables, which are read from their file: standard input ('-') is read as an input "
            "file\n";
-    return kUsageError;
+    return nullptr;
   }
   // A file that is not text at all is named by the input file's opening.
   const input::Detected d = input::detect_input_file(o.file);
-  if (d.kind == input::InputKind::Table) return analyze_table(o, out, err, clock);
-  if (o.table.long_form && input::extension(o.file) != "roc") return analyze_table(o, out, err, clock);
+  if (d.kind == input::InputKind::Table) return table_source(o.file);
+  if (o.table.long_form && input::extension(o.file) != "roc") return table_source(o.file);
   if (o.datasets && std::max(o.datasets->first, o.datasets->second) > kMaxDataSets) {
     err << "talven analyze: --datasets: an input file holds at most " << kMaxDataSets << " data sets\n";
-    return kUsageError;
+    return nullptr;
   }
   if (!o.table_flags.empty()) {
     err << "talven analyze: " << o.table_flags.front() << " applies to tables; " << o.file
         << " is an input file (its own lines say how it is read)\n";
-    return kUsageError;
+    return nullptr;
   }
-  return std::nullopt;
+  return input_file_source(o.file);
 }
 
 }  // namespace talven::cli

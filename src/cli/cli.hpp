@@ -40,6 +40,13 @@ struct Options {
   // options given, which an input file does not take.
   tables::TableOptions table;
   std::vector<std::string> table_flags;
+
+  // What the options choose, checked before any file is read: options that
+  // exclude each other, the outputs' file names and standard output (which
+  // takes one output).  The fault's message, or "" when there is none.  (The
+  // options' fit to the file -- the data sets it holds, its test line -- is
+  // checked by the analysis.)
+  std::string check() const;
 };
 
 // The file of the plot of the pair (i, j) analysed with --all: the plot path

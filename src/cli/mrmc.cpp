@@ -25,6 +25,8 @@
 #include "cli/help.hpp"
 #include "cli/input_file.hpp"
 #include "cli/outputs.hpp"
+#include "cli/table_options.hpp"
+#include "mrmc/names.hpp"
 #include "mrmc/run.hpp"
 #include "tables/cells.hpp"
 
@@ -87,16 +89,21 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
                    "The study: a long table, one reading a row (reader,modality,case,truth,rating), or an "
                    "iMRMC file")
       ->required();
-  sub_->add_option("--fom", fom_, "The figure of merit: the empirical (trapezoidal) area, the default, or the "
-                                  "area Az of each reading's binormal maximum-likelihood fit")
-      ->type_name("empirical|binormal")
-      ->check([](const std::string& s) { return must(s == "empirical" || s == "binormal", "must be empirical or binormal"); });
-  sub_->add_option("--cov", cov_,
-                   "The covariances of the figures: the jackknife over cases (the default), DeLong's "
-                   "(empirical area only) or the bootstrap over cases")
-      ->type_name("jackknife|delong|bootstrap")
+  std::string foms;
+  for (const mrmc::FomName& f : mrmc::kFomNames) foms += (foms.empty() ? "" : "; ") + std::string(f.description);
+  sub_->add_option("--fom", fom_, "The figure of merit: " + foms)
+      ->type_name(mrmc::names_of(mrmc::kFomNames, "|", "|"))
       ->check([](const std::string& s) {
-        return must(s == "jackknife" || s == "delong" || s == "bootstrap", "must be jackknife, delong or bootstrap");
+        return must(mrmc::find_name(mrmc::kFomNames, s).has_value(),
+                    ("must be " + mrmc::names_of(mrmc::kFomNames, ", ", " or ")).c_str());
+      });
+  std::string covs;
+  for (const mrmc::CovName& c : mrmc::kCovNames) covs += (covs.empty() ? "" : ", ") + std::string(c.description);
+  sub_->add_option("--cov", cov_, "The covariances of the figures: " + covs)
+      ->type_name(mrmc::names_of(mrmc::kCovNames, "|", "|"))
+      ->check([](const std::string& s) {
+        return must(mrmc::find_name(mrmc::kCovNames, s).has_value(),
+                    ("must be " + mrmc::names_of(mrmc::kCovNames, ", ", " or ")).c_str());
       });
   sub_->add_option("--boot", boot_, "The bootstrap's resamples, 2 or more (default 2000; with --cov bootstrap)")
       ->type_name("N")
@@ -124,33 +131,18 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
       ->check([](const std::string& s) {
         return must(count_between(s, 1, 1024).has_value(), "must be a whole number from 1 to 1024");
       });
-  const char* column_only = "must name a column";
-  auto named = [column_only](const std::string& s) { return must(!s.empty(), column_only); };
-  sub_->add_option("--reader", columns_.reader, "The reader column of a long table (default: reader)")
-      ->type_name("COL")
-      ->check(named);
-  sub_->add_option("--modality,--treatment", columns_.modality,
-                   "The modality column (default: modality, treatment, test)")
-      ->type_name("COL")
-      ->check(named);
-  sub_->add_option("--case", columns_.case_id, "The case column (default: case, case_id, id)")
-      ->type_name("COL")
-      ->check(named);
-  sub_->add_option("--truth", columns_.truth,
-                   "The truth column, 0 or 1 (default: truth, disease, status, label, class, outcome)")
-      ->type_name("COL")
-      ->check(named);
-  sub_->add_option("--value,--rating,--score", columns_.value, "The rating column (default: value, rating, score)")
-      ->type_name("COL")
-      ->check(named);
+  // The columns of a long table and its truth codes, as analyze takes them.
+  const std::string group = "Options";
+  add_role_option(*sub_, tables::kReaderRole, columns_.reader, "", group, "", "must name a column");
+  add_role_option(*sub_, tables::kModalityRole, columns_.modality, "", group, "", "must name a column");
+  add_role_option(*sub_, tables::kCaseRole, columns_.case_id, "", group, "", "must name a column");
+  add_role_option(*sub_, tables::kTruthRole, columns_.truth, "", group, "", "must name a column");
+  add_role_option(*sub_, tables::kValueRole, columns_.value, "", group, "", "must name a column");
+  add_truth_code_options(*sub_, positive_, negative_, group);
   sub_->add_flag("--strict", strict_,
                  "Fail on a table row that cannot be used or a reading without a finite binormal fit");
-  sub_->add_option("--report", report_,
-                   "Write the text report to PATH ('-' for standard output, the default unless another output "
-                   "is '-' or --quiet is given)")
-      ->type_name("PATH");
-  sub_->add_option("--json", json_, "Write the JSON results to PATH ('-' for standard output)")->type_name("PATH");
-  sub_->add_option("--plot", plot_, "Write the ROC plot (SVG) to PATH ('-' for standard output)")->type_name("PATH");
+  for (std::size_t k = 0; k < kOutputs.size(); ++k)
+    sub_->add_option(std::string(kOutputs[k].option), paths_[k], std::string(kOutputs[k].help))->type_name("PATH");
   sub_->add_flag("--quiet", quiet_, "No report on standard output");
   sub_->footer(
       "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
@@ -173,13 +165,12 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   auto given = [this](const char* name) { return sub_->get_option(name)->count() > 0; };
 
   mrmc::Options o;
-  o.fom = fom_ == "binormal" ? mrmc::Fom::Binormal : mrmc::Fom::Empirical;
-  o.resampling.method = cov_ == "delong"      ? mrmc::CovMethod::DeLong
-                        : cov_ == "bootstrap" ? mrmc::CovMethod::Bootstrap
-                                              : mrmc::CovMethod::Jackknife;
-  if (o.fom == mrmc::Fom::Binormal && o.resampling.method == mrmc::CovMethod::DeLong) {
-    err << who << "--cov delong is for the empirical area only: with --fom binormal use --cov jackknife or "
-                  "--cov bootstrap\n";
+  const mrmc::FomName fom = *mrmc::find_name(mrmc::kFomNames, fom_);
+  o.fom = fom.fom;
+  o.resampling.method = mrmc::find_name(mrmc::kCovNames, cov_)->method;
+  if (!fom.delong && o.resampling.method == mrmc::CovMethod::DeLong) {
+    err << who << "--cov delong is for the empirical area only: with --fom " << fom.name
+        << " use --cov jackknife or --cov bootstrap\n";
     return kUsageError;
   }
   if ((given("--boot") || given("--seed")) && o.resampling.method != mrmc::CovMethod::Bootstrap) {
@@ -194,19 +185,24 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   if (given("--modalities")) o.modalities = tables::split_list(modalities_);
   o.strict = strict_;
   o.columns = columns_;
+  take_truth_codes(positive_, negative_, o.columns.truth_codes);
 
-  // Standard output takes one output.
-  std::vector<std::string> on_stdout;
-  for (const auto& [name, path] : {std::pair<const char*, const std::string*>{"--report", &report_},
-                                   {"--json", &json_},
-                                   {"--plot", &plot_}})
-    if (given(name) && *path == "-") on_stdout.push_back(std::string(name) + " -");
-  if (on_stdout.size() > 1) {
-    err << who << on_stdout[0] << " and " << on_stdout[1]
-        << " would both write to standard output; give one of them a file\n";
+  // Standard output takes one output; each output's file name its ending.
+  OutputPaths paths;
+  for (std::size_t k = 0; k < kOutputs.size(); ++k)
+    if (given(std::string(kOutputs[k].option).c_str())) paths[k] = paths_[k];
+  if (const std::string why = output_paths_fault(paths); !why.empty()) {
+    err << who << why << "\n";
     return kUsageError;
   }
-  const bool report_wanted = given("--report") || (!quiet_ && on_stdout.empty());
+  const std::string& report_ = paths_[0];
+  const std::string& json_ = paths_[1];
+  const std::string& plot_ = paths_[2];
+  mrmc::TableColumns columns = columns_;
+  take_truth_codes(positive_, negative_, columns.truth_codes);
+  const bool codes_given = given("--positive") || given("--negative");
+  const bool report_wanted =
+      given("--report") || (!quiet_ && std::none_of(paths.begin(), paths.end(), [](const auto& p) { return p && *p == "-"; }));
 
   // The study (a file the command can use, as analyze checks it: not a
   // folder, a device or binary data; '-' the standard input), then the
@@ -229,7 +225,12 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
     }
     text = std::move(whole).str();  // the file's text once, not twice
   }
-  const mrmc::StudyFile study = mrmc::read_study_text(text, file_, columns_, strict_);
+  if (codes_given && mrmc::is_imrmc(text)) {
+    err << who << (given("--positive") ? "--positive" : "--negative") << " gives the truth codes of a long table; "
+        << file_ << " is an iMRMC file, whose truth is 0 or 1\n";
+    return kUsageError;
+  }
+  const mrmc::StudyFile study = mrmc::read_study_text(text, file_, columns, strict_);
   std::vector<std::string> columns_named;
   for (const char* name : {"--reader", "--modality", "--case", "--truth", "--value"})
     if (given(name)) columns_named.push_back(name);
@@ -247,6 +248,7 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
           << " is an iMRMC file, whose columns are fixed\n";
       return kUsageError;
     }
+
     mrmc::ReaderStudy chosen;
     if (!o.modalities.empty())
       if (const std::string e = study.study.select(o.modalities, chosen); !e.empty()) {

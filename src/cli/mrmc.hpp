@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -32,7 +33,8 @@ class MrmcCommand {
   std::string file_, fom_ = "empirical", cov_ = "jackknife";
   std::string boot_, seed_, modalities_, alpha_, threads_;
   mrmc::TableColumns columns_;
-  std::string report_, json_, plot_;
+  std::string positive_, negative_;
+  std::array<std::string, 3> paths_;  // the outputs' paths, in the order of kOutputs
   bool quiet_ = false, strict_ = false;
 };
 

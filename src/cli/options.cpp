@@ -19,6 +19,7 @@
 // each other) ends the program with status 2 and a message on standard error.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -32,7 +33,9 @@
 #include "cli/convert.hpp"
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
+#include "cli/outputs.hpp"
 #include "cli/table_options.hpp"
+#include "pipeline/tests.hpp"
 #include "results/results.hpp"
 
 namespace talven::cli {
@@ -125,10 +128,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   ds->excludes(each);
   an->add_option("--test", test,
                  "The test of two conditions (default: the file's test line, else area)")
-      ->type_name("bivariate|area|tpf")
+      ->type_name(pipeline::test_names("|", "|"))
       ->check([](const std::string& s) {
-        return s == "bivariate" || s == "area" || s == "tpf" ? std::string()
-                                                               : std::string("must be bivariate, area or tpf");
+        return pipeline::test_code(s) ? std::string()
+                                      : "must be " + pipeline::test_names(", ", " or ");
       });
   an->add_option("--fpf", fpf, "The false-positive fraction X of the TPF test, strictly between 0 and 1")
       ->type_name("X")
@@ -136,19 +139,18 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         double v = 0;
         return parse_fpf(s, v) ? std::string() : std::string("must be a number between 0 and 1 (exclusive)");
       });
-  std::string report, json, plot;
-  CLI::Option* report_opt =
-      an->add_option("--report", report,
-                     "Write the text report to PATH ('-' for standard output, the default unless another "
-                     "output is '-' or --quiet is given)")
-          ->type_name("PATH");
-  an->add_flag("--concise", o.concise, "The concise report (no input echo and no matrices)");
-  CLI::Option* json_opt =
-      an->add_option("--json", json, "Write the JSON results to PATH ('-' for standard output)")->type_name("PATH");
-  CLI::Option* plot_opt = an->add_option("--plot", plot,
-                                         "Write the ROC plot (SVG) to PATH ('-' for standard output); with --all "
-                                         "or --each one plot per analysis: roc.svg gives roc_1_2.svg, roc_1.svg, ...")
-                              ->type_name("PATH");
+  // The outputs, from their declarations; --plot with one plot per analysis.
+  OutputPaths paths;
+  std::array<std::string, kOutputs.size()> given_paths;
+  std::array<CLI::Option*, kOutputs.size()> output_opts{};
+  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+    std::string help(kOutputs[k].help);
+    if (kOutputs[k].per_analysis)
+      help += "; with --all or --each one per analysis: roc.svg gives roc_1_2.svg, roc_1.svg, ...";
+    output_opts[k] = an->add_option(std::string(kOutputs[k].option), given_paths[k], help)->type_name("PATH");
+    if (kOutputs[k].id == Output::Report)
+      an->add_flag("--concise", o.concise, "The concise report (no input echo and no matrices)");
+  }
   an->add_flag("--plot-caption", o.plot_caption,
                "A subtitle on the plot: the design, the case counts and the test's result");
   an->add_flag("--quiet", o.quiet, "No report on standard output");
@@ -225,9 +227,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     err << "talven analyze: " << why << "\n";
     return kUsageError;
   }
-  if (report_opt->count() > 0) o.report = report;
-  if (json_opt->count() > 0) o.json = json;
-  if (plot_opt->count() > 0) o.plot = plot;
+  for (std::size_t k = 0; k < kOutputs.size(); ++k)
+    if (output_opts[k]->count() > 0) paths[k] = given_paths[k];
+  o.report = paths[0];
+  o.json = paths[1];
+  o.plot = paths[2];
   if (!datasets.empty()) {
     std::pair<int, int> p;
     parse_datasets(datasets, p);
@@ -239,38 +243,14 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     parse_band(pauc, f1, f2, why);
     o.pauc = std::make_pair(f1, f2);
   }
-  if (!test.empty()) o.test = test == "bivariate" ? 1 : test == "area" ? 2 : 3;
+  if (!test.empty()) o.test = pipeline::test_code(test);
   if (!fpf.empty()) {
     double v = 0;
     parse_fpf(fpf, v);
     o.fpf = v;
   }
-  if (o.test && o.datasets && o.datasets->first == o.datasets->second) {
-    err << "talven analyze: --test compares two data sets; --datasets names one\n";
-    return kUsageError;
-  }
-  // Standard output takes one output.
-  std::vector<std::string> on_stdout;
-  if (o.report && *o.report == "-") on_stdout.push_back("--report -");
-  if (o.json && *o.json == "-") on_stdout.push_back("--json -");
-  if (o.plot && *o.plot == "-") on_stdout.push_back("--plot -");
-  if (on_stdout.size() > 1) {
-    err << "talven analyze: " << on_stdout[0] << " and " << on_stdout[1]
-        << " would both write to standard output; give one of them a file\n";
-    return kUsageError;
-  }
-  if (o.plot && *o.plot == "-" && (o.all || o.each)) {
-    err << "talven analyze: --plot - with " << (o.all ? "--all" : "--each")
-        << " would write several plots to standard output; give a file name (roc.svg gives roc_1_2.svg, ...)\n";
-    return kUsageError;
-  }
-  if ((o.test || o.fpf) && o.each && !o.all) {
-    err << "talven analyze: " << (o.test ? "--test" : "--fpf")
-        << " compares two data sets; --each without --all analyses each data set alone\n";
-    return kUsageError;
-  }
-  if (o.fpf && o.test && *o.test != 3) {
-    err << "talven analyze: --fpf applies to the TPF test only (--test tpf)\n";
+  if (const std::string why = o.check(); !why.empty()) {
+    err << "talven analyze: " << why << "\n";
     return kUsageError;
   }
   return analyze(o, out, err, clock);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -342,6 +343,35 @@ StdoutUse standard_output_use(const Options& o) {
 }
 
 }  // namespace
+
+std::string output_paths_fault(const OutputPaths& paths) {
+  std::vector<std::string> on_stdout;
+  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+    const OutputKind& kind = kOutputs[k];
+    if (!paths[k]) continue;
+    const std::string& path = *paths[k];
+    if (path == "-") {
+      on_stdout.push_back(std::string(kind.option) + " -");
+      continue;
+    }
+    const std::string_view end = kind.ending;
+    const bool ends = path.size() > end.size() &&
+                      std::equal(end.begin(), end.end(), path.end() - std::ptrdiff_t(end.size()),
+                                 [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+    // A device or FIFO (/dev/null, a shell's /dev/fd/N) takes the output as
+    // it is, whatever its name.
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    const bool named_file = type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+    if (!end.empty() && !ends && named_file)
+      return std::string(kind.option) + " " + path + ": " + std::string(kind.what) + " is written as " +
+             (kind.id == Output::Plot ? "SVG" : std::string(end.substr(1))) + "; give a file name ending in " +
+             std::string(end) + " (or '-' for standard output)";
+  }
+  if (on_stdout.size() > 1)
+    return on_stdout[0] + " and " + on_stdout[1] + " would both write to standard output; give one of them a file";
+  return {};
+}
 
 bool write_text_file(const std::string& path, const std::string& text, std::string& why) {
   return write_whole(path, text, false, {}, "", why);

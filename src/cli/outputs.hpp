@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,6 +32,42 @@
 #include "results/results.hpp"
 
 namespace talven::cli {
+
+// The outputs of the analysis commands, declared once: the option that
+// names each one's file, its name in messages, its help, the ending its file
+// name must have ("" for any), and whether --all or --each make one per
+// analysis.  Each may go to standard output ('-'), one at a time.  The
+// options, their help and the checks of their paths are derived from this
+// list.
+enum class Output { Report, Json, Plot };
+
+struct OutputKind {
+  Output id;
+  std::string_view option;  // "--json"
+  std::string_view what;    // in messages: "cannot write the JSON results to x.json"
+  std::string_view help;
+  std::string_view ending;  // the file name's ending, compared without regard to case
+  bool per_analysis;        // one file per analysis with --all or --each
+};
+
+inline constexpr std::array<OutputKind, 3> kOutputs{{
+    {Output::Report, "--report", "the report file",
+     "Write the text report to PATH ('-' for standard output, the default unless another output is '-' or "
+     "--quiet is given)",
+     "", false},
+    {Output::Json, "--json", "the JSON results to", "Write the JSON results to PATH ('-' for standard output)", "",
+     false},
+    {Output::Plot, "--plot", "the plot", "Write the ROC plot (SVG) to PATH ('-' for standard output)", ".svg", true},
+}};
+
+// The outputs' paths as a command was given them, in the order of kOutputs.
+using OutputPaths = std::array<std::optional<std::string>, kOutputs.size()>;
+
+// Whether the paths can be taken as given: a file name with the ending its
+// output is written in (a device or FIFO takes any name), and at most one
+// output on standard output.  The
+// fault's message (without the command's name), or "".
+std::string output_paths_fault(const OutputPaths& paths);
 
 // The identity of an existing file (device and inode, links followed).
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& path);

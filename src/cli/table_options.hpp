@@ -6,13 +6,13 @@
 // the command line is parsed.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.hpp"
 #include "results/results.hpp"
+#include "tables/roles.hpp"
 
 namespace CLI {
 class App;
@@ -31,6 +31,22 @@ struct TableArgs {
 // Adds the table options to `command` (in their own group of its help).
 void add_table_options(CLI::App& command, TableArgs& args);
 
+// The option of a column role (--case, --truth, ...) with its aliases, its
+// help naming the role's usual names from their declaration: "`prefix`The
+// case column (default: case, case_id, caseid or id`note`)".  An empty
+// value is refused with the message `empty`.
+CLI::Option* add_role_option(CLI::App& command, const tables::ColumnRole& role, std::string& value,
+                             const std::string& prefix, const std::string& group, const std::string& note = "",
+                             const std::string& empty = "takes a column name");
+
+// --positive and --negative, the truth codes, their defaults from
+// tables::TruthCodes.
+void add_truth_code_options(CLI::App& command, std::string& positive, std::string& negative,
+                            const std::string& group);
+
+// The truth codes given (empty texts: the defaults kept) into `codes`.
+void take_truth_codes(const std::string& positive, const std::string& negative, tables::TruthCodes& codes);
+
 // Takes the table options into o.table and o.table_flags; a usage error
 // text (a malformed --direction, a long-table option without --long), or
 // an empty text.
@@ -40,15 +56,5 @@ std::string take_table_options(const TableArgs& args, Options& o);
 // (and line), the kind marked after them as for an input file's notices:
 // "scores.csv:12: warning: row refused: ...".
 std::string marked_notice(const results::Notice& n);
-
-// `talven analyze` of a table: read into a study in memory, analysed through
-// the engine's in-memory entry, its outputs written as for an input file.
-int analyze_table(const Options& o, std::ostream& out, std::ostream& err, Clock& clock);
-
-// The analysis of o.file when it is a table (by its name or first line, or
-// as --long says).  Table options given for an input file (or for standard
-// input, which is read as one) are a usage error.  Nothing (nullopt) for an
-// input file.
-std::optional<int> analyze_if_table(const Options& o, std::ostream& out, std::ostream& err, Clock& clock);
 
 }  // namespace talven::cli

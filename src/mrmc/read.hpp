@@ -11,12 +11,15 @@
 
 #include "mrmc/study.hpp"
 #include "results/results.hpp"
+#include "tables/cells.hpp"
 
 namespace talven::mrmc {
 
 // The columns of a long table; empty names are found by their usual names.
+// Its truth codes (an iMRMC file's truth is 0 or 1).
 struct TableColumns {
   std::string reader, modality, case_id, truth, value;
+  tables::TruthCodes truth_codes;
 };
 
 // A study read from a file, or what keeps it from being read (`error`,

@@ -35,6 +35,7 @@ StudyFile from_long_table(const std::string& text, const std::string& name,
   opt.case_column = columns.case_id;
   opt.truth_column = columns.truth;
   opt.value_column = columns.value;
+  opt.truth = columns.truth_codes;
   opt.strict = strict;
   TextBuf buf(text);
   std::istream in(&buf);

@@ -42,7 +42,7 @@ std::optional<std::size_t> find_column(std::span<const std::string> header, std:
 }
 
 std::optional<std::size_t> find_first_column(std::span<const std::string> header,
-                                             std::initializer_list<std::string_view> names) {
+                                             std::span<const std::string_view> names) {
   for (std::string_view n : names)
     if (auto i = find_column(header, n)) return i;
   return std::nullopt;

@@ -26,7 +26,7 @@ std::optional<std::size_t> find_column(std::span<const std::string> header, std:
 
 // The first of `names` that names a column of `header`.
 std::optional<std::size_t> find_first_column(std::span<const std::string> header,
-                                             std::initializer_list<std::string_view> names);
+                                             std::span<const std::string_view> names);
 
 // "a, b, c": the column names for a message.
 std::string list_names(std::span<const std::string> names);

@@ -81,20 +81,20 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
       numbers.emplace(t.dialect.delimiter);
       error = detail::take_header(cells, name, line, t.header);
       c_case = detail::pick_column(t.header, options.case_column, "--case",
-                                   {"case", "case_id", "caseid", "id"}, "case column", name, line, error, t.option_error);
+                                   kCaseRole.names, "case column", name, line, error, t.option_error);
       c_truth = detail::pick_column(t.header, options.truth_column, "--truth",
-                                    {"truth", "disease", "status", "label", "class", "outcome"},
+                                    kTruthRole.names,
                                     "truth column", name, line, error, t.option_error);
       c_mod = detail::pick_column(t.header, options.modality_column, "--modality",
-                                  {"modality", "treatment", "test"}, "modality or test column",
+                                  kModalityRole.names, "modality or test column",
                                   name, line, error, t.option_error);
       c_value = detail::pick_column(t.header, options.value_column, "--value",
-                                    {"value", "rating", "score"}, "value column", name, line, error, t.option_error);
+                                    kValueRole.names, "value column", name, line, error, t.option_error);
       if (error.empty()) {
         if (!options.reader_column.empty()) {
           c_reader = detail::pick_column(t.header, options.reader_column, "--reader", {}, "reader column",
                                          name, line, error, t.option_error);
-        } else if (auto r = find_first_column(t.header, {"reader", "reader_id", "readerid"})) {
+        } else if (auto r = find_first_column(t.header, kReaderRole.names)) {
           c_reader = *r;
         }
       }

@@ -26,7 +26,7 @@ std::string take_header(std::span<const std::string_view> cells, std::string_vie
 }
 
 std::size_t pick_column(std::span<const std::string> header, const std::string& option,
-                        std::string_view flag, std::initializer_list<std::string_view> usual,
+                        std::string_view flag, std::span<const std::string_view> usual,
                         std::string_view what, std::string_view name, long line,
                         std::string& error, bool& option_error) {
   if (!error.empty()) return kNoColumn;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/roles.hpp"
 #include "tables/tables.hpp"
 
 namespace talven::tables::detail {
@@ -23,7 +24,7 @@ std::string take_header(std::span<const std::string_view> cells, std::string_vie
 // in the message ("truth column").  Sets `error` when there is none, and
 // `option_error` too when the option names a column the header lacks.
 std::size_t pick_column(std::span<const std::string> header, const std::string& option,
-                        std::string_view flag, std::initializer_list<std::string_view> usual,
+                        std::string_view flag, std::span<const std::string_view> usual,
                         std::string_view what, std::string_view name, long line,
                         std::string& error, bool& option_error);
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);

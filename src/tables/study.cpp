@@ -14,6 +14,18 @@
 
 namespace talven::tables {
 
+namespace {
+
+// A wide table's column of case identifiers, which is no test: one named
+// as a long table's case column is.
+bool is_case_column(const std::string& name) {
+  for (std::string_view n : kCaseRole.names)
+    if (same_text(name, n)) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string parse_directions(std::string_view text,
                              std::vector<std::pair<std::string, pipeline::Direction>>& out) {
   for (const std::string& part : split_list(text)) {
@@ -196,7 +208,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
       numbers.emplace(s.dialect.delimiter);
       error = detail::take_header(cells, name, line, header);
       c_truth = detail::pick_column(header, options.truth_column, "--truth",
-                                    {"truth", "disease", "status", "label", "class", "outcome"},
+                                    kTruthRole.names,
                                     "truth column", name, line, error, s.option_error);
       if (!error.empty()) return false;
       if (!options.tests.empty()) {
@@ -223,8 +235,7 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
         }
       } else {
         for (std::size_t i = 0; i < header.size(); ++i) {
-          if (i == c_truth || header[i].empty() || same_text(header[i], "id") ||
-              same_text(header[i], "case") || same_text(header[i], "case_id"))
+          if (i == c_truth || header[i].empty() || is_case_column(header[i]))
             continue;
           c_tests.push_back(i);
         }

@@ -195,6 +195,7 @@ TEST(CommandLine, OutputsNeverReplaceTheInputOrEachOther) {
   write_file(work.path() / "one.roc", kOneRating);
   fs::create_directory(work.path() / "sub");
   fs::create_symlink("one.roc", work.path() / "link.roc");
+  fs::create_symlink("one.roc", work.path() / "link.svg");
   const std::string input = read_file(work.path() / "one.roc");
   struct Case {
     std::vector<std::string> args;
@@ -203,7 +204,7 @@ TEST(CommandLine, OutputsNeverReplaceTheInputOrEachOther) {
       {{"--report", "one.roc"}, "it is the input file"},
       {{"--report", "./sub/../one.roc"}, "it is the input file"},
       {{"--json", "link.roc", "--quiet"}, "it is the input file"},
-      {{"--plot", "one.roc", "--quiet"}, "it is the input file"},
+      {{"--plot", "link.svg", "--quiet"}, "it is the input file"},
       {{"--report", "sub"}, "it is a folder"},
       {{"--json", "same.out", "--report", "same.out"}, "this run has written it already"},
   };
