@@ -32,7 +32,7 @@ void category_table(State& st, int unit, int k, int j0, int j1) {
   const int ksn = st.blk1.ksn(k);
   textio::Values cat, neg, pos;
   for (int j = j0; j <= j1; ++j) {
-    const int idx = std::abs(kat - ksn + 1 - j) + 1;
+    const int idx = stored_category(kat, ksn, j);
     cat.emplace_back(j);
     neg.emplace_back(st.blk2.sumn(k, idx));
     pos.emplace_back(st.blk2.sums(k, idx));

@@ -277,7 +277,6 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
   auto& counts = grp == 1 ? st.blk2.sumn : st.blk2.sums;
   const int nin = st.io.nin;
   const int kat = st.blk1.kat(tnum);
-  const int ikdir = kat - st.blk1.ksn(tnum) + 1;
   int notget = 0, length = 0, ierr = 0, maxd = 0;
   double rnum = 0;
   const bool file = nin != kKeyboard;
@@ -362,7 +361,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
           again = true;
           break;
         }
-        counts(tnum, std::abs(ikdir - n) + 1) = trunc_int(rnum);
+        counts(tnum, stored_category(kat, st.blk1.ksn(tnum), n)) = trunc_int(rnum);
       }
       if (again) continue;
       textio::getwrd(st, notget, length);
@@ -397,8 +396,7 @@ GroupRead read_group(State& st, int tnum, int grp, bool& preread) {
 
 // The counts of condition c in the user's category order.
 int user_count(const State& st, const Mat<int, 2, 22>& counts, int c, int n) {
-  const int ikdir = st.blk1.kat(c) - st.blk1.ksn(c) + 1;
-  return counts(c, std::abs(ikdir - n) + 1);
+  return counts(c, stored_category(st.blk1.kat(c), st.blk1.ksn(c), n));
 }
 
 // A count line of a matrix block: (2X,20(I5,1X)) when it fits the 80

@@ -108,20 +108,24 @@ int read_first_total(State& st) {
 
 bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions) {
   auto& blk1 = st.blk1;
-  auto& blk2 = st.blk2;
-  auto& key = st.key;
   blk1.kat(1) = category_digits(st.prf.prefs(7), st.prf.prefs(8));
   st.errs.rderr = 0;
   input::readcmd(st, questions);
   if (st.errs.rderr == 1) return false;
+  end_matrix_data(st, rc);
+  return true;
+}
+
+void end_matrix_data(State& st, RunCounts& rc) {
+  auto& blk1 = st.blk1;
+  auto& blk2 = st.blk2;
   rc.mn = int(blk2.emn(2) + blk2.emn(3));
   rc.ms = int(blk2.ems(2) + blk2.ems(3));
   rc.ttests = st.tstor.itests;
   if (blk1.kat(2) == 0) st.blkind.indcrv = 1;
-  if (blk1.ksn(1) == 1) key(1) = -1;
-  if (blk1.ksn(2) == 1) key(2) = -1;
+  if (blk1.ksn(1) == 1) st.key(1) = -1;
+  if (blk1.ksn(2) == 1) st.key(2) = -1;
   prep::clapse(st);
-  return true;
 }
 
 void read_case_lists(State& st, RunCounts& rc) {

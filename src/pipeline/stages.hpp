@@ -52,6 +52,13 @@ int read_first_total(State& st);
 // counts cannot be used (after its message: the dialogue starts over).
 bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions);
 
+// The end of reading category counts, once they are held by stored
+// category: the case counts, the data sets read, unpaired data when the
+// second condition has no matrix, the keys of conditions whose category 1
+// is the most indicative one, and the collapsing of empty categories.
+// Shared by read_matrix_data and a study's counts (pipeline/study.cpp).
+void end_matrix_data(State& st, RunCounts& rc);
+
 // The case lists of the input (actually-negative, then actually-positive
 // cases) and the pairing of the selected data sets; itests becomes the
 // number of conditions analysed.

@@ -247,11 +247,10 @@ void take_counts(State& st, const Study& study, const std::array<int, 2>& pair, 
     const int kat = int(c.negative_counts.size());
     b1.kat(t) = kat;
     b1.ksn(t) = prefs(5 * t) == 'N' ? kat : 1;
-    const int ikdir = kat - b1.ksn(t) + 1;
     double totn = 0, tots = 0;
     for (int n = 1; n <= kat; ++n) {
-      b2.sumn(t, std::abs(ikdir - n) + 1) = int(c.negative_counts[size_t(n - 1)]);
-      b2.sums(t, std::abs(ikdir - n) + 1) = int(c.positive_counts[size_t(n - 1)]);
+      b2.sumn(t, stored_category(kat, b1.ksn(t), n)) = int(c.negative_counts[size_t(n - 1)]);
+      b2.sums(t, stored_category(kat, b1.ksn(t), n)) = int(c.positive_counts[size_t(n - 1)]);
       totn += c.negative_counts[size_t(n - 1)];
       tots += c.positive_counts[size_t(n - 1)];
     }
@@ -271,13 +270,7 @@ void take_counts(State& st, const Study& study, const std::array<int, 2>& pair, 
     b1.vv(j, b1.kat(1) + 1) = b2.sumn(2, j);
     b1.ww(j, b1.kat(1) + 1) = b2.sums(2, j);
   }
-  rc.mn = int(b2.emn(2) + b2.emn(3));
-  rc.ms = int(b2.ems(2) + b2.ems(3));
-  rc.ttests = st.tstor.itests;
-  if (b1.kat(2) == 0) st.blkind.indcrv = 1;
-  if (b1.ksn(1) == 1) st.key(1) = -1;
-  if (b1.ksn(2) == 1) st.key(2) = -1;
-  prep::clapse(st);
+  end_matrix_data(st, rc);
 }
 
 // The pair questions of a study, answered from its choices; the records

@@ -55,13 +55,12 @@ void response_table(State& st, int unit, int c) {
       possum(k) = ww(k, kat(1) + 1);
     }
   }
-  const int ikdir = kat(c) - st.blk1.ksn(c) + 1;
   auto part = [&](int from, int to) {
     textio::Values labels, neg, pos;
     for (int x = from; x <= to; ++x) {
       labels.push_back(x);
-      neg.push_back(negsum(std::abs(ikdir - x) + 1));
-      pos.push_back(possum(std::abs(ikdir - x) + 1));
+      neg.push_back(negsum(stored_category(kat(c), st.blk1.ksn(c), x)));
+      pos.push_back(possum(stored_category(kat(c), st.blk1.ksn(c), x)));
     }
     textio::write(st, unit, "(6X,' Category',18X,10(I2,4X))", labels);
     textio::write(st, unit, "(6X,' Actually-Negative Cases ',10(I4,2X))", neg);
@@ -85,10 +84,9 @@ void joint_matrix(State& st, int unit, const std::string& inputtype, const char*
   const auto& kat = st.blk1.kat;
   const auto& nn = st.blk1.nn;
   const int indcrv = st.blkind.indcrv;
-  const int istrt = kat(1) - st.blk1.ksn(1) + 1;
 
   textio::Values head{inputtype, truth, catorat[0]};
-  for (int i = 1; i <= kat(1); ++i) head.push_back(std::abs(i - istrt) + 1);
+  for (int i = 1; i <= kat(1); ++i) head.push_back(stored_category(kat(1), st.blk1.ksn(1), i));
   textio::write(st, unit,
                 "(/,/,/,6X,A,' Matrix for Actually-',A,' cases:',/,/,20X,'Condition 1 ',A,/,3X,"
                 "'Condition',2X,21(I2,3X,$))",

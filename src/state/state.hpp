@@ -46,6 +46,16 @@ struct Blk1 {
   int tcode = 0;             // 0 none, 1 bivariate, 2 area, 3 TPF test
 };
 
+// Where a user's category n of a scale of `kat` categories, whose category
+// `ksn` is the one most indicative of an actually-positive case, is held:
+// at |kat - ksn + 1 - n| + 1, so that the highest stored category is always
+// the most indicative one.  The map is its own inverse: the user's category
+// of stored category k is stored_category(kat, ksn, k).
+constexpr int stored_category(int kat, int ksn, int n) {
+  const int d = kat - ksn + 1 - n;
+  return (d < 0 ? -d : d) + 1;
+}
+
 // Case counts and per-category counts.
 struct Blk2 {
   Vec<double, 3> emn;        // negatives: paired, cond 1 only, cond 2 only

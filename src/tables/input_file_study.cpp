@@ -236,11 +236,9 @@ class Reader {
       c.type = pipeline::DataType::Rating;
       c.direction = st_.prf.prefs(5 * t) == 'N' ? pipeline::Direction::High : pipeline::Direction::Low;
       const int kat = b1.kat(t);
-      // Category n of the user's scale is stored at |kat - ksn + 1 - n| + 1.
-      const int ikdir = kat - b1.ksn(t) + 1;
       for (int k = 1; k <= kat; ++k) {
-        c.negative_counts.push_back(b2.sumn(t, std::abs(ikdir - k) + 1));
-        c.positive_counts.push_back(b2.sums(t, std::abs(ikdir - k) + 1));
+        c.negative_counts.push_back(b2.sumn(t, stored_category(kat, b1.ksn(t), k)));
+        c.positive_counts.push_back(b2.sums(t, stored_category(kat, b1.ksn(t), k)));
       }
     }
     s.decimals.assign(std::size_t(n), 0);

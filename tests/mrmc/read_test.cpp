@@ -65,7 +65,7 @@ TEST(ReadStudy, ColumnsByOptionOrSynonym) {
   auto path = write_temp("synonyms.csv", text);
   auto none = read_study_file(path, {}, false);
   EXPECT_NE(none.error.find("--reader"), std::string::npos) << none.error;
-  auto named = read_study_file(path, {"radiologist", "", "", "", ""}, false);
+  auto named = read_study_file(path, {"radiologist", "", "", "", "", {}}, false);
   ASSERT_EQ(named.error, "");
   EXPECT_EQ(named.study.readers, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(named.study.modalities, (std::vector<std::string>{"X", "Y"}));
