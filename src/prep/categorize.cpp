@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "numeric/normal.hpp"
+#include "numeric/sorted_values.hpp"
 #include "prep/prep.hpp"
 #include "textio/format.hpp"
 
@@ -62,20 +63,24 @@ bool present_values(const State& st, const CaseArray<double, 5>& values, int g, 
 // (value, truth state), -1 for the negatives and +1 for the positives.
 // Equal values of the two groups may come in either order: the candidate
 // boundaries never depend on it.
+// The list is built in room set aside for it, not in room zero-filled first
+// (a million cases a group would clear 32 MB only to overwrite it); an empty
+// list keeps one column of zeros.
 void merge_into_v(State& st, const std::vector<double>& neg, const std::vector<double>& pos) {
-  auto& v = st.prep.cat.v;
+  auto& v = st.prep.cat.v.a;
+  v.clear();
+  v.reserve(2 * std::max(neg.size() + pos.size(), size_t(1)));
   size_t i = 0, j = 0;
-  int k = 0;
   while (i < neg.size() || j < pos.size()) {
-    ++k;
     if (j == pos.size() || (i < neg.size() && neg[i] <= pos[j])) {
-      v(1, k) = neg[i++];
-      v(2, k) = -1.0;
+      v.push_back(neg[i++]);
+      v.push_back(-1.0);
     } else {
-      v(1, k) = pos[j++];
-      v(2, k) = 1.0;
+      v.push_back(pos[j++]);
+      v.push_back(1.0);
     }
   }
+  if (v.empty()) v.assign(2, 0.0);
 }
 
 // The cutpoints 1 .. kat - 1 of condition k into cuts; true when they
@@ -430,6 +435,9 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       // trapezoidal area (kept when they are all the condition's values).
       WilcoxonCounts& cc = st.prep.tra.counted(k);
       cc = WilcoxonCounts();
+      mn = int(neg.size());
+      ms = int(pos.size());
+      merge_into_v(st, neg, pos);
       if (all_neg && all_pos) {
         wilcoxon_counts(neg, pos, cc.wins, cc.ties);
         cc.valid = true;
@@ -438,11 +446,14 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
         cc.set = s;
         cc.stored_neg = mnt;
         cc.stored_pos = mst;
+        // The groups themselves, folded, for the empirical measures.
+        cc.negatives.total = neg.size();
+        cc.positives.total = pos.size();
+        numeric::fold_sorted(neg, cc.negatives.below);
+        numeric::fold_sorted(pos, cc.positives.below);
+        cc.negatives.distinct = std::move(neg);
+        cc.positives.distinct = std::move(pos);
       }
-      cat.v.assign(std::max(mn + ms, 1), 0.0);
-      mn = int(neg.size());
-      ms = int(pos.size());
-      merge_into_v(st, neg, pos);
     }
     const int n = mn + ms;
 

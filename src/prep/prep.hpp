@@ -116,6 +116,16 @@ void tpffpf(State& st);
 void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
             const CaseArray<double, 5>& actsn, int ival);
 
+// The Wilcoxon counts and the sorted groups that the categorisation kept
+// for condition k (1 or 2), when they still hold: counted from these case
+// arrays and this data set, with the stored cases and the case arrays and
+// marks unchanged since; null otherwise.
+const WilcoxonCounts* counted_values(const State& st, int k, const CaseArray<double, 5>& actn,
+                                     const CaseArray<double, 5>& actsn);
+
+// Drops the sorted groups the categorisation kept (the counts stay).
+void release_sorted_groups(State& st);
+
 // The value of an area that was not computed.
 constexpr double kNoArea = 214748364.0;
 

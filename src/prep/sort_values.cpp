@@ -3,11 +3,13 @@
 // orders as the value does; the patterns are sorted by their 11-bit digits,
 // least significant first (six stable counting passes), and passes whose
 // digit is the same for every value are skipped.  Short lists use the
-// comparison sort.
+// comparison sort, lists of few distinct values a count of each.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "prep/prep.hpp"
@@ -38,6 +40,39 @@ size_t digit(std::uint64_t u, int pass) {
   return size_t((u >> (pass * kDigitBits)) & (kBuckets - 1));
 }
 
+// Lists of few distinct values (ratings, or results written to two
+// decimals: a million values, a thousand distinct) are sorted by counting
+// them: each pattern and the number of its values in a small open-addressing
+// table (Knuth's multiplicative hash), the patterns found sorted, and each
+// written out as often as it came.  False, with the values untouched, as
+// soon as the list proves to have more distinct values than the table takes.
+bool sort_by_counting(std::vector<double>& values) {
+  constexpr int kSlotBits = 13;
+  constexpr size_t kSlots = size_t(1) << kSlotBits;
+  constexpr size_t kMostDistinct = kSlots / 4;  // the table at most a quarter full
+  std::vector<std::uint64_t> pattern(kSlots);
+  std::vector<size_t> count(kSlots, 0);  // 0: a free slot
+  size_t distinct = 0;
+  for (const double x : values) {
+    const std::uint64_t u = ordered_bits(x);
+    size_t h = size_t((u * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+    while (count[h] != 0 && pattern[h] != u) h = (h + 1) & (kSlots - 1);
+    if (count[h] == 0) {
+      if (++distinct > kMostDistinct) return false;
+      pattern[h] = u;
+    }
+    ++count[h];
+  }
+  std::vector<std::pair<std::uint64_t, size_t>> runs;
+  runs.reserve(distinct);
+  for (size_t h = 0; h < kSlots; ++h)
+    if (count[h] != 0) runs.emplace_back(pattern[h], count[h]);
+  std::sort(runs.begin(), runs.end());
+  auto out = values.begin();
+  for (const auto& [u, c] : runs) out = std::fill_n(out, c, from_ordered_bits(u));
+  return true;
+}
+
 }  // namespace
 
 void sort_values(std::vector<double>& values) {
@@ -46,9 +81,11 @@ void sort_values(std::vector<double>& values) {
     std::sort(values.begin(), values.end());
     return;
   }
+  if (sort_by_counting(values)) return;
   // The values give way to their patterns while these are sorted, so that
-  // the sort needs room for two lists, not three.
-  std::vector<std::uint64_t> keys(n);
+  // the sort needs room for two lists, not three; the lists are written
+  // whole by each pass, so their room is not zero-filled first.
+  auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
   std::vector<std::array<size_t, kBuckets>> count(kPasses);
   for (auto& c : count) c.fill(0);
   for (size_t i = 0; i < n; ++i) {
@@ -58,7 +95,7 @@ void sort_values(std::vector<double>& values) {
   }
   values = std::vector<double>();
   {
-    std::vector<std::uint64_t> spare(n);
+    auto spare = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     for (int p = 0; p < kPasses; ++p) {
       auto& c = count[size_t(p)];
       if (c[digit(keys[0], p)] == n) continue;  // one digit for all: already in order
@@ -72,8 +109,8 @@ void sort_values(std::vector<double>& values) {
       keys.swap(spare);
     }
   }
-  values.resize(n);
-  for (size_t i = 0; i < n; ++i) values[i] = from_ordered_bits(keys[i]);
+  values.reserve(n);
+  for (size_t i = 0; i < n; ++i) values.push_back(from_ordered_bits(keys[i]));
 }
 
 }  // namespace talven::prep

@@ -48,6 +48,26 @@ void wilcoxon_counts(const std::vector<double>& neg, const std::vector<double>& 
   }
 }
 
+const WilcoxonCounts* counted_values(const State& st, int k, const CaseArray<double, 5>& actn,
+                                     const CaseArray<double, 5>& actsn) {
+  const auto& b2 = st.blk2;
+  const WilcoxonCounts& cc = st.prep.tra.counted(k);
+  const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
+  const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
+  const bool current = cc.valid && cc.neg == &actn && cc.pos == &actsn && cc.set == st.tstor.tindx(k) &&
+                       cc.stored_neg == mnt && cc.stored_pos == mst && cc.neg_changes == actn.changes &&
+                       cc.pos_changes == actsn.changes && cc.mark_changes == st.prep.xind.cind.changes;
+  return current ? &cc : nullptr;
+}
+
+void release_sorted_groups(State& st) {
+  for (int k = 1; k <= 2; ++k) {
+    WilcoxonCounts& cc = st.prep.tra.counted(k);
+    cc.negatives = FoldedGroup();
+    cc.positives = FoldedGroup();
+  }
+}
+
 void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
             const CaseArray<double, 5>& actsn, int ival) {
   const int k = ival;
@@ -71,12 +91,9 @@ void trarea(State& st, int mn, int ms, const CaseArray<double, 5>& actn,
   // The counts the categorisation found for these very values, when nothing
   // has changed since; otherwise the values of each group, sorted, walked.
   std::int64_t wins = 0, ties = 0;
-  const WilcoxonCounts& cc = tra.counted(k);
-  if (cc.valid && cc.neg == &actn && cc.pos == &actsn && cc.set == s && cc.stored_neg == mnt &&
-      cc.stored_pos == mst && cc.neg_changes == actn.changes && cc.pos_changes == actsn.changes &&
-      cc.mark_changes == st.prep.xind.cind.changes) {
-    wins = cc.wins;
-    ties = cc.ties;
+  if (const WilcoxonCounts* cc = counted_values(st, k, actn, actsn)) {
+    wins = cc->wins;
+    ties = cc->ties;
   } else {
     std::vector<double> neg, pos;
     neg.reserve(size_t(std::max(mnt, 0)));

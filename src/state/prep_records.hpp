@@ -3,6 +3,7 @@
 // (xind) and the trapezoidal areas (tra).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,11 +66,23 @@ struct Xind {
   CaseArray<int, 2> cind;
 };
 
+// A group's values sorted ascending and folded into its distinct values
+// (numeric::fold_sorted): the distinct values, the number of values below
+// each with the group's size last (empty when no two values are alike), and
+// the group's size.
+struct FoldedGroup {
+  std::vector<double> distinct;
+  std::vector<std::size_t> below;
+  std::size_t total = 0;
+};
+
 // The Wilcoxon counts of one condition's values, found by the
 // categorisation while it had them sorted, with what they were counted
 // from: the case arrays and their change counts, the data set, the stored
 // cases of each group.  The trapezoidal area of the same values takes them
-// instead of sorting the values again.
+// instead of sorting the values again, and the empirical measures take the
+// sorted groups themselves, kept folded until the fit (a coarse scale folds
+// a million values into a few thousand).
 struct WilcoxonCounts {
   bool valid = false;
   const void* neg = nullptr;        // the actually-negative case array
@@ -78,6 +91,7 @@ struct WilcoxonCounts {
   int set = 0;                      // the data set
   int stored_neg = 0, stored_pos = 0;  // the cases examined in each group
   std::int64_t wins = 0, ties = 0;  // pairs won by the positive value, tied
+  FoldedGroup negatives, positives;  // the values counted, sorted and folded
 };
 
 // Trapezoidal (Wilcoxon) area of each condition and its standard error;

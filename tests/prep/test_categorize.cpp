@@ -182,7 +182,9 @@ TEST(Sort, MovesEachValueWithItsTruthState) {
 // side of the length where the radix sort takes over, values of both signs,
 // zeros of both signs, many ties, denormals, the largest finite values and
 // the missing-value code; lists whose values share their high digits (the
-// skipped passes).
+// skipped passes); lists of few distinct values (sorted by counting them),
+// with as many distinct values as the count takes and one more, and with
+// the distinct values coming only after many ties (the count given up late).
 TEST(SortValues, OrdersLikeTheComparisonSort) {
   std::mt19937_64 gen(4711);
   std::normal_distribution<double> z(0.0, 1.0);
@@ -191,13 +193,17 @@ TEST(SortValues, OrdersLikeTheComparisonSort) {
                              -1.7976931348623157e308, kMissing, -kMissing, 1.0, -1.0};
   for (const size_t n : {size_t(0), size_t(1), size_t(2047), size_t(2048), size_t(2049),
                          size_t(50000)}) {
-    for (int shape = 0; shape < 3; ++shape) {
+    for (int shape = 0; shape < 6; ++shape) {
       std::vector<double> v(n);
-      for (double& x : v) {
+      for (size_t i = 0; i < n; ++i) {
+        double& x = v[i];
         switch (shape) {
           case 0: x = std::round(100 * z(gen)) / 100; break;             // two decimals, ties
           case 1: x = pick(gen) == 0 ? specials[pick(gen)] : z(gen) * 1e6; break;
-          default: x = 1000.0 + double(pick(gen)) / 8; break;           // shared high digits
+          case 2: x = 1000.0 + double(pick(gen)) / 8; break;            // shared high digits
+          case 3: x = double((i * 7919) % 2048) / 3 - 300; break;       // 2048 distinct values
+          case 4: x = double((i * 7919) % 2049) / 3 - 300; break;       // 2049
+          default: x = i < n * 4 / 5 ? specials[pick(gen)] : z(gen); break;  // distinct at the end
         }
       }
       std::vector<double> want = v;

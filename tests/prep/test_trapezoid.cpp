@@ -1,6 +1,7 @@
 // Trapezoidal (Wilcoxon) area and its standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -113,6 +114,19 @@ double pairwise_w(const State& st, int s) {
   return w;
 }
 
+// The present values of condition k's data set in group g.
+std::vector<double> present(const State& st, int g, int k) {
+  const int s = st.tstor.tindx(k);
+  const int cases = g == 1 ? int(st.blk2.emn(1) + st.blk2.emn(2) + st.blk2.emn(3))
+                           : int(st.blk2.ems(1) + st.blk2.ems(2) + st.blk2.ems(3));
+  std::vector<double> v;
+  for (int c = 1; c <= cases; ++c) {
+    const double x = g == 1 ? st.actn(s, c) : st.actsn(s, c);
+    if (!(st.prep.xind.cind(g, c) != 0 && std::fabs(x) == kMissing)) v.push_back(x);
+  }
+  return v;
+}
+
 TEST(Trarea, EqualToThePairwiseCountOnRandomData) {
   struct Case {
     int nneg, npos, levels;
@@ -192,10 +206,37 @@ TEST(Trarea, CountsOfTheCategorisationHoldUntilTheValuesChange) {
     };
     EXPECT_TRUE(fx.st.prep.tra.counted(1).valid);
     EXPECT_TRUE(fx.st.prep.tra.counted(2).valid);
+    // The groups kept for the empirical measures: each condition's present
+    // values (negated where the direction says), sorted and folded.
+    for (int k = 1; k <= 2; ++k) {
+      const WilcoxonCounts* kept = counted_values(fx.st, k, fx.st.actn, fx.st.actsn);
+      ASSERT_TRUE(kept) << k;
+      for (int g = 1; g <= 2; ++g) {
+        const FoldedGroup& f = g == 1 ? kept->negatives : kept->positives;
+        std::vector<double> want = present(fx.st, g, k);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(f.total, want.size());
+        std::vector<double> distinct;
+        std::vector<size_t> below;
+        for (size_t i = 0; i < want.size(); ++i) {
+          if (i > 0 && want[i] == want[i - 1]) continue;
+          distinct.push_back(want[i]);
+          below.push_back(i);
+        }
+        below.push_back(want.size());
+        EXPECT_EQ(f.distinct, distinct) << "condition " << k << " group " << g;
+        EXPECT_EQ(f.below, below) << "condition " << k << " group " << g;  // levels: ties in every group
+      }
+    }
     check("after the categorisation");
     fx.st.actsn(1, 7) = -50;  // a positive value of condition 1 below every negative
     fx.st.actn(2, 3) = 50;    // a negative value of condition 2 above every positive
+    EXPECT_FALSE(counted_values(fx.st, 1, fx.st.actn, fx.st.actsn));
+    EXPECT_FALSE(counted_values(fx.st, 2, fx.st.actn, fx.st.actsn));
     check("after changed values");
+    release_sorted_groups(fx.st);
+    EXPECT_TRUE(fx.st.prep.tra.counted(1).negatives.distinct.empty());
+    EXPECT_TRUE(fx.st.prep.tra.counted(2).positives.distinct.empty());
   }
 }
 
