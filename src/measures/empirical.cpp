@@ -3,54 +3,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#include "numeric/sorted_values.hpp"
 
 namespace talven::measures {
 
 namespace {
 
-// A group's values sorted and folded into their distinct values, each with
-// the number of values below it, so that a value of the other group is
-// placed by one binary search among the distinct values.  Results on a
-// coarse scale (ratings, or values written to two decimals) have few
-// distinct values, whose table stays in the processor's cache however many
-// cases there are; a search of the whole sorted group for each case would
-// miss it at nearly every step once the group is larger than the cache.
-class Ranks {
- public:
-  explicit Ranks(std::span<const double> values) : distinct_(values.begin(), values.end()), total_(values.size()) {
-    std::sort(distinct_.begin(), distinct_.end());
-    std::size_t kinds = 0;
-    for (std::size_t k = 0; k < total_; ++k) kinds += (k == 0 || distinct_[k] != distinct_[k - 1]);
-    if (kinds == total_) return;  // no ties: the position is the number below
-    first_.reserve(kinds + 1);
-    std::size_t d = 0;
-    for (std::size_t k = 0; k < total_; ++k) {
-      if (k != 0 && distinct_[k] == distinct_[k - 1]) continue;
-      distinct_[d++] = distinct_[k];
-      first_.push_back(k);
-    }
-    first_.push_back(total_);
-    distinct_.resize(kinds);
-    distinct_.shrink_to_fit();
+// The index of the first distinct value not below v (the group's distinct
+// values when v is above them all).  Without branches on the comparisons,
+// whose outcome no processor can foresee for cases in no particular order.
+std::size_t first_not_below(std::span<const double> distinct, double v) {
+  const double* base = distinct.data();
+  std::size_t n = distinct.size();
+  if (n == 0) return 0;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = base[half] < v ? base + half : base;
+    n -= half;
   }
-
-  // The share of the group that v beats: below counts 1, equal 1/2; `sign`
-  // +1 counts the values below v, -1 those above.
-  double placement(double v, int sign) const {
-    const std::size_t at = std::size_t(std::lower_bound(distinct_.begin(), distinct_.end(), v) - distinct_.begin());
-    const bool found = at < distinct_.size() && distinct_[at] == v;
-    const std::size_t below = first_.empty() ? at : first_[at];
-    const std::size_t equal = !found ? 0 : first_.empty() ? 1 : first_[at + 1] - first_[at];
-    const std::size_t above = total_ - below - equal;
-    return (double(sign > 0 ? below : above) + 0.5 * double(equal)) / double(total_);
-  }
-
- private:
-  std::vector<double> distinct_;
-  std::vector<std::size_t> first_;  // first_[d]: values below distinct value d (none when all are distinct)
-  std::size_t total_;
-};
+  return std::size_t(base - distinct.data()) + std::size_t(*base < v);
+}
 
 double mean(const std::vector<double>& v) {
   double s = 0.0;
@@ -79,12 +54,81 @@ double hanley_mcneil_se(double a, double m, double n) {
   return std::sqrt(std::fmax(var, 0.0));
 }
 
+double placement(const SortedGroup& group, double v, int sign) {
+  const std::size_t at = first_not_below(group.distinct, v);
+  const bool found = at < group.distinct.size() && group.distinct[at] == v;
+  const std::size_t below = group.below.empty() ? at : group.below[at];
+  const std::size_t equal = !found ? 0 : group.below.empty() ? 1 : group.below[at + 1] - group.below[at];
+  const std::size_t above = group.total - below - equal;
+  return (double(sign > 0 ? below : above) + 0.5 * double(equal)) / double(group.total);
+}
+
+SortedValues::SortedValues(std::span<const double> values)
+    : distinct_(values.begin(), values.end()), total_(values.size()) {
+  std::sort(distinct_.begin(), distinct_.end());
+  numeric::fold_sorted(distinct_, below_);
+}
+
+SortedValues SortedValues::of_sorted(std::vector<double> sorted) {
+  SortedValues s;
+  s.total_ = sorted.size();
+  s.distinct_ = std::move(sorted);
+  numeric::fold_sorted(s.distinct_, s.below_);
+  return s;
+}
+
+namespace {
+
+// Values that occur, at most, for the hashed table (a quarter of its
+// slots): at most 16384 slots of a value and an index, and two placements
+// a value, 256 KB.
+constexpr std::size_t kMostHashed = 4096;
+
+}  // namespace
+
+PlacementTable::PlacementTable(const SortedGroup& negatives, const SortedGroup& positives)
+    : negatives_(negatives), positives_(positives) {
+  const std::size_t nd = negatives.distinct.size(), pd = positives.distinct.size();
+  // Every value of either group with both placements, walking up both.
+  std::size_t i = 0, j = 0;
+  while (i < nd || j < pd) {
+    if (key_.size() == kMostHashed) {  // too many: searched instead
+      key_ = v10_ = v01_ = std::vector<double>();
+      return;
+    }
+    const double v = i == nd   ? positives.distinct[j]
+                     : j == pd ? negatives.distinct[i]
+                               : std::min(negatives.distinct[i], positives.distinct[j]);
+    key_.push_back(v);
+    v10_.push_back(placement(negatives, v, +1));
+    v01_.push_back(placement(positives, v, -1));
+    if (i < nd && negatives.distinct[i] == v) ++i;
+    if (j < pd && positives.distinct[j] == v) ++j;
+  }
+  std::size_t slots = 4;
+  shift_ = 62;
+  while (slots < 4 * key_.size()) {
+    slots *= 2;
+    --shift_;
+  }
+  mask_ = slots - 1;
+  at_.assign(slots, 0);
+  std::vector<double> keys(slots, 0.0);
+  for (std::size_t d = 0; d < key_.size(); ++d) {
+    std::size_t h = hash(key_[d]);
+    while (at_[h] != 0) h = (h + 1) & mask_;
+    at_[h] = std::uint32_t(d + 1);
+    keys[h] = key_[d] + 0.0;
+  }
+  key_.swap(keys);
+}
+
 Placements placements(std::vector<double> negatives, std::vector<double> positives) {
-  // Both tables are made before any value is replaced by its placement.
-  const Ranks below_positive(negatives);
-  const Ranks above_negative(positives);
-  for (double& x : positives) x = below_positive.placement(x, +1);
-  for (double& y : negatives) y = above_negative.placement(y, -1);
+  // Both groups are sorted before any value is replaced by its placement.
+  const SortedValues neg(negatives), pos(positives);
+  const PlacementTable table(neg.view(), pos.view());
+  for (double& x : positives) x = table.positive(x);
+  for (double& y : negatives) y = table.negative(y);
   return {std::move(positives), std::move(negatives)};
 }
 
@@ -98,10 +142,13 @@ std::optional<EmpiricalArea> empirical_area(std::span<const double> negatives,
                                             std::span<const double> positives) {
   if (negatives.empty() || positives.empty() || !all_finite(negatives) || !all_finite(positives))
     return std::nullopt;
-  const Placements p = placements(negatives, positives);
+  return empirical_area(placements(negatives, positives));
+}
+
+EmpiricalArea empirical_area(const Placements& p) {
   EmpiricalArea r;
-  r.negatives = negatives.size();
-  r.positives = positives.size();
+  r.negatives = p.negative.size();
+  r.positives = p.positive.size();
   r.area = mean(p.positive);
   r.se_hanley_mcneil = hanley_mcneil_se(r.area, double(r.negatives), double(r.positives));
   if (r.negatives >= 2 && r.positives >= 2) {
@@ -156,29 +203,36 @@ std::vector<RocPoint> empirical_curve(std::span<const double> negatives,
                                       std::span<const double> positives) {
   if (negatives.empty() || positives.empty() || !all_finite(negatives) || !all_finite(positives))
     return {};
-  std::vector<double> neg(negatives.begin(), negatives.end());
-  std::vector<double> pos(positives.begin(), positives.end());
-  std::sort(neg.begin(), neg.end(), std::greater<>());
-  std::sort(pos.begin(), pos.end(), std::greater<>());
+  const SortedValues neg(negatives), pos(positives);
+  return empirical_curve(neg.view(), pos.view());
+}
+
+std::vector<RocPoint> empirical_curve(const SortedGroup& negatives, const SortedGroup& positives) {
+  // The cases at or above a distinct value: those not below it.
+  const auto at_or_above = [](const SortedGroup& g, std::size_t d) {
+    return g.total - (g.below.empty() ? d : g.below[d]);
+  };
   std::vector<RocPoint> curve{{0.0, 0.0}};
-  const double m = double(neg.size()), n = double(pos.size());
-  std::size_t i = 0, j = 0;  // cases at or above the current threshold
-  while (i < neg.size() || j < pos.size()) {
-    // The next threshold: the largest value not yet passed.
-    const double v = i == neg.size()   ? pos[j]
-                     : j == pos.size() ? neg[i]
-                                       : std::max(neg[i], pos[j]);
-    while (i < neg.size() && neg[i] == v) ++i;
-    while (j < pos.size() && pos[j] == v) ++j;
-    curve.push_back({m > 0 ? double(i) / m : 0.0, n > 0 ? double(j) / n : 0.0});
+  const double m = double(negatives.total), n = double(positives.total);
+  // From the largest value down: i, j the distinct values of each group
+  // not yet passed.
+  std::size_t i = negatives.distinct.size(), j = positives.distinct.size();
+  while (i > 0 || j > 0) {
+    const double v = i == 0   ? positives.distinct[j - 1]
+                     : j == 0 ? negatives.distinct[i - 1]
+                              : std::max(negatives.distinct[i - 1], positives.distinct[j - 1]);
+    if (i > 0 && negatives.distinct[i - 1] == v) --i;
+    if (j > 0 && positives.distinct[j - 1] == v) --j;
+    curve.push_back({m > 0 ? double(at_or_above(negatives, i)) / m : 0.0,
+                     n > 0 ? double(at_or_above(positives, j)) / n : 0.0});
   }
   return curve;
 }
 
-double empirical_partial_area(std::span<const double> negatives,
-                              std::span<const double> positives, double f1,
-                              double f2) {
-  const std::vector<RocPoint> c = empirical_curve(negatives, positives);
+namespace {
+
+// The area under the joined curve over f1 <= FPF <= f2.
+double partial_area_of(const std::vector<RocPoint>& c, double f1, double f2) {
   double area = 0.0;
   for (std::size_t k = 1; k < c.size(); ++k) {
     const RocPoint p = c[k - 1], q = c[k];
@@ -189,6 +243,19 @@ double empirical_partial_area(std::span<const double> negatives,
     area += (hi - lo) * (at(lo) + at(hi)) / 2.0;
   }
   return area;
+}
+
+}  // namespace
+
+double empirical_partial_area(std::span<const double> negatives,
+                              std::span<const double> positives, double f1,
+                              double f2) {
+  return partial_area_of(empirical_curve(negatives, positives), f1, f2);
+}
+
+double empirical_partial_area(const SortedGroup& negatives, const SortedGroup& positives,
+                              double f1, double f2) {
+  return partial_area_of(empirical_curve(negatives, positives), f1, f2);
 }
 
 std::vector<double> ratings_from_counts(std::span<const double> counts) {

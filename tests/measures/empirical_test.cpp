@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace talven::measures {
@@ -302,6 +304,135 @@ TEST(EmpiricalPartialArea, MatchesMidpointIntegrationOfTheBruteForceCurve) {
       EXPECT_NEAR(empirical_partial_area(d.neg, d.pos, f1, f2), integral, 2e-6);
     }
     EXPECT_NEAR(empirical_partial_area(d.neg, d.pos, 0.0, 1.0), pair_count_area(d.neg, d.pos), 1e-15);
+  }
+}
+
+// ------------------------------------------- groups kept sorted and folded
+
+// A group as the categorisation keeps it: sorted, then folded.
+SortedValues kept(Values v) {
+  std::sort(v.begin(), v.end());
+  return SortedValues::of_sorted(std::move(v));
+}
+
+// Values to place among a group: its own values, the midpoints between its
+// neighbours, a value below and one above them all, and both zeros.
+Values probes(Values v) {
+  std::sort(v.begin(), v.end());
+  Values p = v;
+  for (size_t k = 1; k < v.size(); ++k) p.push_back((v[k - 1] + v[k]) / 2);
+  p.push_back(v.front() - 1);
+  p.push_back(v.back() + 1);
+  p.push_back(0.0);
+  p.push_back(-0.0);
+  return p;
+}
+
+// A case's placement among a group kept sorted and folded is the count of
+// the pairs it wins (1 below, 1/2 equal) over the group's size, to the last
+// bit: both are half-integers divided by the same number.
+TEST(SortedGroup, PlacementsAreThePairCountsToTheBit) {
+  Lcg g{4242};
+  Values rounded;
+  for (int i = 0; i < 40; ++i) rounded.push_back(g.rounded_normal(0.3));
+  const struct {
+    const char* what;
+    Values group;
+  } cases[] = {
+      {"one value", {2.5}},
+      {"no two alike", {0.3, -1.2, 4.0, 2.2, 1e-300}},
+      {"runs of ties", {3, 1, 3, 3, 2, 1, 5, 5}},
+      {"all equal", {7, 7, 7, 7}},
+      {"zero and minus zero", {0.0, -0.0, 1.0, -0.0, -1.0}},
+      {"rounded normals", rounded},
+      {"CT ratings", ratings_from_counts(kCtNegativeCounts)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SortedValues folded = kept(c.group);
+    const SortedValues unsorted(c.group);  // sorted from a copy: the same table
+    const SortedGroup s = folded.view();
+    EXPECT_EQ(s.total, c.group.size());
+    EXPECT_TRUE(std::ranges::equal(s.distinct, unsorted.view().distinct));
+    EXPECT_TRUE(std::ranges::equal(s.below, unsorted.view().below));
+    // Distinct values strictly ascending; the counts below each end with
+    // the group's size (none kept when no two values are alike).
+    EXPECT_EQ(std::adjacent_find(s.distinct.begin(), s.distinct.end(), std::greater_equal<>()), s.distinct.end());
+    if (s.below.empty()) {
+      EXPECT_EQ(s.distinct.size(), s.total);
+    } else {
+      EXPECT_EQ(s.below.size(), s.distinct.size() + 1);
+      EXPECT_EQ(s.below.back(), s.total);
+    }
+    // The table of both groups' placements at every value, the group
+    // standing for both: each probe placed among it, hashed or searched.
+    const PlacementTable table(s, s);
+    for (const double v : probes(c.group)) {
+      double won = 0, lost = 0;
+      for (const double y : c.group) {
+        won += psi(v, y);   // v a positive case among these negatives
+        lost += psi(y, v);  // v a negative case among these positives
+      }
+      EXPECT_EQ(placement(s, v, +1), won / double(c.group.size())) << v;
+      EXPECT_EQ(placement(s, v, -1), lost / double(c.group.size())) << v;
+      EXPECT_EQ(table.positive(v), won / double(c.group.size())) << v;
+      EXPECT_EQ(table.negative(v), lost / double(c.group.size())) << v;
+    }
+  }
+}
+
+// Placements of two groups with more distinct values than the hashed table
+// takes (found by searching), and with few enough, against the pairs.
+TEST(SortedGroup, PlacementsOfManyDistinctValuesAreThePairCounts) {
+  Lcg g{99};
+  for (const int per_group : {1000, 3000}) {
+    SCOPED_TRACE(per_group);
+    Values neg, pos;
+    for (int i = 0; i < per_group; ++i) {
+      neg.push_back(std::round(g.uniform() * 4e4) / 10);  // a tie now and then
+      pos.push_back(std::round((g.uniform() + 0.2) * 4e4) / 10);
+    }
+    const Placements p = placements(std::span<const double>(neg), std::span<const double>(pos));
+    for (size_t i = 0; i < pos.size(); i += 7) {
+      double w = 0;
+      for (const double y : neg) w += psi(pos[i], y);
+      ASSERT_EQ(p.positive[i], w / double(neg.size())) << i;
+    }
+    for (size_t j = 0; j < neg.size(); j += 7) {
+      double w = 0;
+      for (const double x : pos) w += psi(x, neg[j]);
+      ASSERT_EQ(p.negative[j], w / double(pos.size())) << j;
+    }
+  }
+}
+
+// The curve and the partial areas from the groups kept sorted are those from
+// the cases themselves, to the last bit.
+TEST(SortedGroup, CurveAndPartialAreasAsFromTheCases) {
+  for (const Data& d : fixtures()) {
+    SCOPED_TRACE(d.what);
+    const SortedValues neg = kept(d.neg), pos = kept(d.pos);
+    const std::vector<RocPoint> from_cases = empirical_curve(d.neg, d.pos);
+    const std::vector<RocPoint> from_groups = empirical_curve(neg.view(), pos.view());
+    ASSERT_EQ(from_groups.size(), from_cases.size());
+    for (size_t k = 0; k < from_cases.size(); ++k) {
+      EXPECT_EQ(from_groups[k].fpf, from_cases[k].fpf) << k;
+      EXPECT_EQ(from_groups[k].tpf, from_cases[k].tpf) << k;
+    }
+    EXPECT_EQ(from_groups.back().fpf, 1.0);
+    EXPECT_EQ(from_groups.back().tpf, 1.0);
+    for (const auto& [f1, f2] : {std::pair{0.0, 1.0}, {0.0, 0.2}, {0.05, 0.33}})
+      EXPECT_EQ(empirical_partial_area(neg.view(), pos.view(), f1, f2),
+                empirical_partial_area(d.neg, d.pos, f1, f2));
+    // The area of a condition from its placements among the kept groups.
+    Placements p;
+    for (const double x : d.pos) p.positive.push_back(placement(neg.view(), x, +1));
+    for (const double y : d.neg) p.negative.push_back(placement(pos.view(), y, -1));
+    const EmpiricalArea e = empirical_area(p);
+    const auto r = empirical_area(d.neg, d.pos);
+    EXPECT_EQ(e.area, r->area);
+    EXPECT_EQ(e.se_hanley_mcneil, r->se_hanley_mcneil);
+    EXPECT_EQ(e.se_delong, r->se_delong);
   }
 }
 
