@@ -9,6 +9,7 @@
 #include "measures/partial_area.hpp"
 #include "measures/youden.hpp"
 #include "numeric/normal.hpp"
+#include "prep/prep.hpp"
 
 namespace talven::pipeline {
 
@@ -22,84 +23,18 @@ bool missing(const State& st, int g, int c, double x) {
 bool matrix_form(const State& st) { return st.prf.prefs(6) == 'M'; }
 bool continuous(const State& st, int c) { return (c == 1 ? st.prf.prefs(4) : st.prf.prefs(9)) != 'D'; }
 
-// The test results of the pair about to be fitted, larger values indicating
-// actually-positive cases (data held negated as the categorisation holds
-// them; ratings as their stored category numbers), missing results left
-// out.  Each list is allocated once at its final size; the lists of the
-// cases with both results are kept apart only when some case of the group
-// lacks one (otherwise they are the conditions' own lists), so that the
-// copies cost no more than one value per result.
-struct CaseValues {
-  std::array<std::vector<double>, 2> negative, positive;  // each condition's cases
-  // The cases with results for both conditions, condition 1 and 2 side by
-  // side; empty when every case of the group has both.
-  std::array<std::vector<double>, 2> paired_negative, paired_positive;
-  bool negatives_all_paired = false, positives_all_paired = false;
-
-  std::span<const double> paired(int g, int c) const {
-    const bool all = g == 1 ? negatives_all_paired : positives_all_paired;
-    const auto& lists = all ? (g == 1 ? negative : positive) : (g == 1 ? paired_negative : paired_positive);
-    return lists[size_t(c)];
-  }
-};
-
-// Fills cv from `cases(g, take)`, which calls take(v1, has1, v2, has2) for
-// every case of group g (1 negative, 2 positive): once to count, once to copy.
-template <class Cases>
-void fill(CaseValues& cv, int nc, const Cases& cases) {
-  for (int g = 1; g <= 2; ++g) {
-    std::size_t has[2] = {0, 0}, both = 0, all = 0;
-    cases(g, [&](double, bool h1, double, bool h2) {
-      ++all;
-      has[0] += h1;
-      has[1] += h2;
-      both += h1 && h2;
-    });
-    auto& lists = g == 1 ? cv.negative : cv.positive;
-    auto& paired = g == 1 ? cv.paired_negative : cv.paired_positive;
-    const bool all_paired = nc == 2 && both == all;
-    (g == 1 ? cv.negatives_all_paired : cv.positives_all_paired) = all_paired;
-    const bool apart = nc == 2 && !all_paired;
-    for (int c = 0; c < nc; ++c) {
-      lists[size_t(c)].reserve(has[c]);
-      if (apart) paired[size_t(c)].reserve(both);
-    }
-    cases(g, [&](double v1, bool h1, double v2, bool h2) {
-      if (h1) lists[0].push_back(v1);
-      if (h2) lists[1].push_back(v2);
-      if (apart && h1 && h2) {
-        paired[0].push_back(v1);
-        paired[1].push_back(v2);
-      }
-    });
-  }
-}
-
-// Case lists: each group's values of the conditions' data sets.
-void from_lists(const State& st, CaseValues& cv) {
+// Calls take(v1, has1, v2, has2) for every case of group g (1 negative,
+// 2 positive) of the pair about to be fitted: its test results, larger
+// values indicating actually-positive cases (data held negated as the
+// categorisation holds them; ratings as their stored category numbers), and
+// whether each is present (a missing result is not).
+template <class Take>
+void visit_cases(const State& st, int g, const Take& take) {
   const int nc = std::min(st.tstor.itests, 2);
-  const auto& b2 = st.blk2;
-  const int groups[2] = {int(b2.emn(1) + b2.emn(2) + b2.emn(3)), int(b2.ems(1) + b2.ems(2) + b2.ems(3))};
-  fill(cv, nc, [&](int g, const auto& take) {
-    const auto& values = g == 1 ? st.actn : st.actsn;
-    for (int i = 1; i <= groups[g - 1]; ++i) {
-      double v[2] = {0, 0};
-      bool has[2] = {false, false};
-      for (int c = 1; c <= nc; ++c) {
-        v[c - 1] = values(st.tstor.tindx(c), i);
-        has[c - 1] = !missing(st, g, i, v[c - 1]);
-      }
-      take(v[0], has[0], v[1], has[1]);
-    }
-  });
-}
-
-// Rating matrices: cell (j, i) holds the cases of category i for condition 1
-// and j for condition 2; category kat + 1 stands for a missing result.
-void from_matrices(const State& st, CaseValues& cv) {
-  const int nc = std::min(st.tstor.itests, 2);
-  const int k1 = st.blk1.kat(1), k2 = nc == 2 ? st.blk1.kat(2) : 0;
-  fill(cv, nc, [&](int g, const auto& take) {
+  if (matrix_form(st)) {
+    // Cell (j, i) holds the cases of category i for condition 1 and j for
+    // condition 2; category kat + 1 stands for a missing result.
+    const int k1 = st.blk1.kat(1), k2 = nc == 2 ? st.blk1.kat(2) : 0;
     const auto& m = g == 1 ? st.blk1.vv : st.blk1.ww;
     for (int i = 1; i <= k1 + (nc == 2 ? 1 : 0); ++i) {
       for (int j = 1; j <= std::max(k2 + 1, 1); ++j) {
@@ -107,17 +42,121 @@ void from_matrices(const State& st, CaseValues& cv) {
         for (int n = 0; n < count; ++n) take(double(i), i <= k1, double(j), nc == 2 && j <= k2);
       }
     }
-  });
+    return;
+  }
+  const auto& b2 = st.blk2;
+  const int cases = g == 1 ? int(b2.emn(1) + b2.emn(2) + b2.emn(3)) : int(b2.ems(1) + b2.ems(2) + b2.ems(3));
+  const auto& values = g == 1 ? st.actn : st.actsn;
+  for (int i = 1; i <= cases; ++i) {
+    double v[2] = {0, 0};
+    bool has[2] = {false, false};
+    for (int c = 1; c <= nc; ++c) {
+      v[c - 1] = values(st.tstor.tindx(c), i);
+      has[c - 1] = !missing(st, g, i, v[c - 1]);
+    }
+    take(v[0], has[0], v[1], has[1]);
+  }
 }
 
-CaseValues case_values(const State& st) {
-  CaseValues cv;
-  if (matrix_form(st)) {
-    from_matrices(st, cv);
-  } else {
-    from_lists(st, cv);
+// One group's cases of the pair: how many have each condition's result, and
+// how many have both.
+struct GroupCount {
+  std::size_t all = 0, both = 0;
+  std::size_t has[2] = {0, 0};
+};
+
+// Each condition's groups sorted and folded: the categorisation's, which it
+// kept for these very values (case lists whose arrays are unchanged), or
+// else sorted here, once (rating matrices).
+struct ConditionGroups {
+  measures::SortedGroup negatives, positives;
+  std::optional<measures::SortedValues> own_negatives, own_positives;
+  bool usable = false;  // both groups have cases, every value finite
+};
+
+bool finite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+measures::SortedGroup view_of(const FoldedGroup& f) { return {f.distinct, f.below, f.total}; }
+
+void set_usable(ConditionGroups& cg) {
+  cg.usable = cg.negatives.total > 0 && cg.positives.total > 0 && finite(cg.negatives.distinct) &&
+              finite(cg.positives.distinct);
+}
+
+// The groups the categorisation kept for each condition; false when it kept
+// none for some condition (rating matrices, or case arrays changed since).
+bool kept_groups(const State& st, int nc, ConditionGroups (&groups)[2]) {
+  if (matrix_form(st)) return false;
+  for (int c = 0; c < nc; ++c) {
+    const WilcoxonCounts* kept = prep::counted_values(st, c + 1, st.actn, st.actsn);
+    if (!kept) return false;
+    groups[c].negatives = view_of(kept->negatives);
+    groups[c].positives = view_of(kept->positives);
+    set_usable(groups[c]);
   }
-  return cv;
+  return true;
+}
+
+// Each condition's groups sorted here from the cases, once.
+void sort_groups(const State& st, int nc, const GroupCount (&count)[2], ConditionGroups (&groups)[2]) {
+  for (int c = 0; c < nc; ++c) {
+    ConditionGroups& cg = groups[c];
+    for (int g = 1; g <= 2; ++g) {
+      std::vector<double> values;
+      values.reserve(count[g - 1].has[c]);
+      visit_cases(st, g, [&](double v1, bool h1, double v2, bool h2) {
+        if (c == 0 ? h1 : h2) values.push_back(c == 0 ? v1 : v2);
+      });
+      auto& own = g == 1 ? cg.own_negatives : cg.own_positives;
+      own.emplace(values);
+      (g == 1 ? cg.negatives : cg.positives) = own->view();
+    }
+    set_usable(cg);
+  }
+}
+
+void count_cases(const State& st, GroupCount (&count)[2]) {
+  for (int g = 1; g <= 2; ++g) {
+    GroupCount& n = count[g - 1];
+    n = GroupCount();
+    visit_cases(st, g, [&](double, bool h1, double, bool h2) {
+      ++n.all;
+      n.has[0] += h1;
+      n.has[1] += h2;
+      n.both += h1 && h2;
+    });
+  }
+}
+
+// Each case of a usable condition placed among the other group, in the
+// order of the cases, and the cases counted on the way.
+void place_cases(const State& st, int nc, const ConditionGroups (&groups)[2], GroupCount (&count)[2],
+                 std::array<measures::Placements, 2>& placed) {
+  std::optional<measures::PlacementTable> table[2];
+  for (int c = 0; c < nc; ++c) {
+    if (!groups[c].usable) continue;
+    table[c].emplace(groups[c].negatives, groups[c].positives);
+    placed[size_t(c)].negative.reserve(groups[c].negatives.total);
+    placed[size_t(c)].positive.reserve(groups[c].positives.total);
+  }
+  for (int g = 1; g <= 2; ++g) {
+    GroupCount& n = count[g - 1];
+    n = GroupCount();
+    const auto place = [&](int c, double v) {
+      auto& to = g == 1 ? placed[size_t(c)].negative : placed[size_t(c)].positive;
+      to.push_back(g == 1 ? table[c]->negative(v) : table[c]->positive(v));
+    };
+    visit_cases(st, g, [&](double v1, bool h1, double v2, bool h2) {
+      ++n.all;
+      n.has[0] += h1;
+      n.has[1] += h2;
+      n.both += h1 && h2;
+      if (h1 && table[0]) place(0, v1);
+      if (h2 && table[1]) place(1, v2);
+    });
+  }
 }
 
 double upper_tail(double x) {
@@ -184,63 +223,83 @@ void add_condition(results::Condition& k, const State& st, int c, const Empirica
 
 EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>& band) {
   EmpiricalMeasures em;
-  CaseValues cv = case_values(st);
   const int nc = std::min(st.tstor.itests, 2);
-  const auto usable = [](const std::vector<double>& v) {
-    return v.size() >= 2 && std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-  };
-  // Every case with both results: the test's placements are the
-  // conditions' own, made in place of the copied values (the partial areas,
-  // which need the values, first).
-  if (nc == 2 && cv.negatives_all_paired && cv.positives_all_paired && usable(cv.negative[0]) &&
-      usable(cv.negative[1]) && usable(cv.positive[0]) && usable(cv.positive[1])) {
-    std::array<std::optional<double>, 2> partial;
-    if (band)
-      for (size_t c = 0; c < 2; ++c)
-        partial[c] = measures::empirical_partial_area(cv.negative[c], cv.positive[c], band->f1, band->f2);
-    const measures::Placements p1 = measures::placements(std::move(cv.negative[0]), std::move(cv.positive[0]));
-    const measures::Placements p2 = measures::placements(std::move(cv.negative[1]), std::move(cv.positive[1]));
-    if (const auto t = measures::delong_test(p1, p2)) {
-      for (size_t c = 0; c < 2; ++c) {
-        results::EmpiricalArea r;
-        r.negatives = long(t->negatives);
-        r.positives = long(t->positives);
-        r.area = c == 0 ? t->area_1 : t->area_2;
-        r.se_hanley_mcneil = measures::hanley_mcneil_se(r.area, double(r.negatives), double(r.positives));
-        r.se_delong = c == 0 ? t->se_1 : t->se_2;
-        if (partial[c]) {
-          r.partial_area = partial[c];
-          r.partial_standardized = measures::mcclish_index(*partial[c], band->f1, band->f2);
-        }
-        em.areas[c] = r;
-      }
-      em.delong = results::DeLong{long(t->negatives), long(t->positives), t->area_1, t->area_2, t->se_1,
-                                  t->se_2, t->correlation, difference_of(t->difference)};
-    }
-    return em;
+  if (nc < 1) return em;
+  // The groups the categorisation kept, when they are these cases' (the
+  // cases counted while they are placed must be the groups' values);
+  // otherwise the groups sorted here.
+  ConditionGroups groups[2];
+  GroupCount count[2];
+  std::array<measures::Placements, 2> placed;
+  bool placed_all = false;
+  if (kept_groups(st, nc, groups)) {
+    place_cases(st, nc, groups, count, placed);
+    placed_all = true;
+    for (int c = 0; c < nc; ++c)
+      placed_all = placed_all && count[0].has[c] == groups[c].negatives.total &&
+                   count[1].has[c] == groups[c].positives.total;
   }
-  for (int c = 1; c <= nc; ++c) {
-    const auto& neg = cv.negative[size_t(c - 1)];
-    const auto& pos = cv.positive[size_t(c - 1)];
-    const auto e = measures::empirical_area(neg, pos);
-    if (!e) continue;
+  if (!placed_all) {
+    for (auto& cg : groups) cg = ConditionGroups();
+    placed = {};
+    count_cases(st, count);
+    sort_groups(st, nc, count, groups);
+    place_cases(st, nc, groups, count, placed);
+  }
+
+  // DeLong's test when every case has both results: the conditions' own
+  // placements, which give the conditions' areas as well.
+  const bool all_paired = nc == 2 && count[0].both == count[0].all && count[1].both == count[1].all;
+  std::optional<measures::DeLongTest> t;
+  if (all_paired && groups[0].usable && groups[1].usable) t = measures::delong_test(placed[0], placed[1]);
+
+  for (int c = 0; c < nc; ++c) {
+    if (!groups[c].usable) continue;
+    measures::EmpiricalArea e;
+    if (t) {
+      e.negatives = t->negatives;
+      e.positives = t->positives;
+      e.area = c == 0 ? t->area_1 : t->area_2;
+      e.se_hanley_mcneil = measures::hanley_mcneil_se(e.area, double(e.negatives), double(e.positives));
+      e.se_delong = c == 0 ? t->se_1 : t->se_2;
+    } else {
+      e = measures::empirical_area(placed[size_t(c)]);
+    }
     results::EmpiricalArea r;
-    r.negatives = long(e->negatives);
-    r.positives = long(e->positives);
-    r.area = e->area;
-    r.se_hanley_mcneil = e->se_hanley_mcneil;
-    r.se_delong = e->se_delong;
+    r.negatives = long(e.negatives);
+    r.positives = long(e.positives);
+    r.area = e.area;
+    r.se_hanley_mcneil = e.se_hanley_mcneil;
+    r.se_delong = e.se_delong;
     if (band) {
-      r.partial_area = measures::empirical_partial_area(neg, pos, band->f1, band->f2);
+      r.partial_area = measures::empirical_partial_area(groups[c].negatives, groups[c].positives, band->f1, band->f2);
       r.partial_standardized = measures::mcclish_index(*r.partial_area, band->f1, band->f2);
     }
-    em.areas[size_t(c - 1)] = r;
+    em.areas[size_t(c)] = r;
   }
-  if (nc == 2) {
-    if (const auto t = measures::delong_test(cv.paired(1, 0), cv.paired(1, 1), cv.paired(2, 0), cv.paired(2, 1)))
-      em.delong = results::DeLong{long(t->negatives), long(t->positives), t->area_1, t->area_2, t->se_1,
-                                  t->se_2, t->correlation, difference_of(t->difference)};
+  if (nc != 2) return em;
+
+  // DeLong's test on the cases with both results: when every case has both,
+  // the conditions' own placements; otherwise those among the paired cases,
+  // placed anew.
+  if (!all_paired) {
+    placed = {};
+    std::array<std::vector<double>, 2> negative, positive;
+    for (int g = 1; g <= 2; ++g) {
+      auto& lists = g == 1 ? negative : positive;
+      for (auto& l : lists) l.reserve(count[g - 1].both);
+      visit_cases(st, g, [&](double v1, bool h1, double v2, bool h2) {
+        if (h1 && h2) {
+          lists[0].push_back(v1);
+          lists[1].push_back(v2);
+        }
+      });
+    }
+    t = measures::delong_test(negative[0], negative[1], positive[0], positive[1]);
   }
+  if (t)
+    em.delong = results::DeLong{long(t->negatives), long(t->positives), t->area_1, t->area_2, t->se_1,
+                                t->se_2, t->correlation, difference_of(t->difference)};
   return em;
 }
 

@@ -222,6 +222,9 @@ void pair_and_areas(State& st, RunCounts& rc) {
 }
 
 results::Analysis fit_and_report(State& st) {
+  // The sorted groups kept for the empirical measures (taken before the
+  // fit, when asked for) are not needed by the fit.
+  prep::release_sorted_groups(st);
   results::Analysis an = collect(st, estimation::bvest2(st));
   std::vector<results::Notice> said = take_notices(st);
   said.insert(said.end(), an.notices.begin(), an.notices.end());
