@@ -29,20 +29,7 @@ case $detail in
 esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-awk -v n="$n" 'BEGIN {
-  srand(4711)
-  print "Two paired continuous tests"; print "VEN"
-  print "\"Test A\" \"Test B\""; print "CLL CLL"
-  for (g = 0; g < 2; g++) {
-    for (c = 0; c < n; c++) {
-      u = sqrt(-2 * log(1 - rand())) * cos(6.283185307 * rand())
-      w = sqrt(-2 * log(1 - rand())) * cos(6.283185307 * rand())
-      printf "%.2f %.2f\n", u + 1.2 * g, 0.5 * u + 0.866 * w + 1.5 * g
-    }
-    print "*"
-  }
-  print "area"
-}' > "$work/paired.roc"
+awk -v n="$n" -v roc="$work/paired.roc" -f "$root/bench/paired_file.awk"
 printf "y\npaired.roc\n${out}c\n1\n2\nq\n" > "$work/answers.txt"
 cd "$work"
 i=1
