@@ -12,19 +12,34 @@ namespace talven::measures {
 
 namespace {
 
-// The index of the first distinct value not below v (the group's distinct
-// values when v is above them all).  Without branches on the comparisons,
-// whose outcome no processor can foresee for cases in no particular order.
-std::size_t first_not_below(std::span<const double> distinct, double v) {
-  const double* base = distinct.data();
-  std::size_t n = distinct.size();
+// The index of the first value not below v (the number of values when v
+// is above them all).  Without branches on the comparisons, whose outcome
+// no processor can foresee for cases in no particular order; the two
+// places the next step may look at are fetched ahead, so that a search of
+// a group larger than the cache waits for memory once a step, not twice
+// (Khuong and Morin 2017, Array layouts for comparison-based searching).
+std::size_t first_not_below(std::span<const double> values, double v) {
+  const double* base = values.data();
+  std::size_t n = values.size();
   if (n == 0) return 0;
   while (n > 1) {
     const std::size_t half = n / 2;
+    __builtin_prefetch(base + half / 2);
+    __builtin_prefetch(base + half + half / 2);
     base = base[half] < v ? base + half : base;
     n -= half;
   }
-  return std::size_t(base - distinct.data()) + std::size_t(*base < v);
+  return std::size_t(base - values.data()) + std::size_t(*base < v);
+}
+
+// The number of values equal to v from index `at` on (the first not below
+// v) of a group left unfolded: a few are looked at one by one, a long run
+// is measured by a search.
+std::size_t equal_from(std::span<const double> values, std::size_t at, double v) {
+  std::size_t k = at;
+  while (k < values.size() && k < at + 8 && values[k] == v) ++k;
+  if (k < at + 8 || k == values.size()) return k - at;
+  return std::size_t(std::upper_bound(values.begin() + std::ptrdiff_t(k), values.end(), v) - values.begin()) - at;
 }
 
 double mean(const std::vector<double>& v) {
@@ -58,7 +73,9 @@ double placement(const SortedGroup& group, double v, int sign) {
   const std::size_t at = first_not_below(group.distinct, v);
   const bool found = at < group.distinct.size() && group.distinct[at] == v;
   const std::size_t below = group.below.empty() ? at : group.below[at];
-  const std::size_t equal = !found ? 0 : group.below.empty() ? 1 : group.below[at + 1] - group.below[at];
+  const std::size_t equal = !found                ? 0
+                            : group.below.empty() ? equal_from(group.distinct, at, v)
+                                                  : group.below[at + 1] - group.below[at];
   const std::size_t above = group.total - below - equal;
   return (double(sign > 0 ? below : above) + 0.5 * double(equal)) / double(group.total);
 }
@@ -102,8 +119,8 @@ PlacementTable::PlacementTable(const SortedGroup& negatives, const SortedGroup& 
     key_.push_back(v);
     v10_.push_back(placement(negatives, v, +1));
     v01_.push_back(placement(positives, v, -1));
-    if (i < nd && negatives.distinct[i] == v) ++i;
-    if (j < pd && positives.distinct[j] == v) ++j;
+    while (i < nd && negatives.distinct[i] == v) ++i;
+    while (j < pd && positives.distinct[j] == v) ++j;
   }
   std::size_t slots = 4;
   shift_ = 62;
@@ -221,8 +238,8 @@ std::vector<RocPoint> empirical_curve(const SortedGroup& negatives, const Sorted
     const double v = i == 0   ? positives.distinct[j - 1]
                      : j == 0 ? negatives.distinct[i - 1]
                               : std::max(negatives.distinct[i - 1], positives.distinct[j - 1]);
-    if (i > 0 && negatives.distinct[i - 1] == v) --i;
-    if (j > 0 && positives.distinct[j - 1] == v) --j;
+    while (i > 0 && negatives.distinct[i - 1] == v) --i;
+    while (j > 0 && positives.distinct[j - 1] == v) --j;
     curve.push_back({m > 0 ? double(at_or_above(negatives, i)) / m : 0.0,
                      n > 0 ? double(at_or_above(positives, j)) / n : 0.0});
   }

@@ -44,7 +44,8 @@ struct Placements {
 
 // A group's values sorted and folded as numeric::fold_sorted leaves them:
 // the distinct values ascending, the number of values below each with the
-// group's size last (empty when no two values are alike), and the size.
+// group's size last, and the size; or, when folding would not halve them,
+// the values themselves ascending (ties standing together) and no counts.
 struct SortedGroup {
   std::span<const double> distinct;
   std::span<const std::size_t> below;

@@ -15,9 +15,10 @@ namespace talven::numeric {
 // Folds `values` (ascending) in place into its distinct values; `below`
 // receives, for each distinct value d, the number of values below it, and
 // the number of values last (one entry more than the distinct values).
-// When no two values are alike nothing is folded and `below` is left empty:
-// a value's position is then the number below it.  Equal values are those
-// that compare equal (0 and -0 alike), which must stand together.
+// When folding would not halve the values (no two alike, or few ties) they
+// are left as they are and `below` empty: a value's first position is then
+// the number below it, and equal values stand together.  Equal values are
+// those that compare equal (0 and -0 alike), which must stand together.
 void fold_sorted(std::vector<double>& values, std::vector<std::size_t>& below);
 
 }  // namespace talven::numeric

@@ -86,12 +86,13 @@ void set_usable(ConditionGroups& cg) {
 }
 
 // The groups the categorisation kept for each condition; false when it kept
-// none for some condition (rating matrices, or case arrays changed since).
+// none for some condition (rating matrices, a group that did not fold, or
+// case arrays changed since).
 bool kept_groups(const State& st, int nc, ConditionGroups (&groups)[2]) {
   if (matrix_form(st)) return false;
   for (int c = 0; c < nc; ++c) {
     const WilcoxonCounts* kept = prep::counted_values(st, c + 1, st.actn, st.actsn);
-    if (!kept) return false;
+    if (!kept || kept->negatives.total == 0 || kept->positives.total == 0) return false;
     groups[c].negatives = view_of(kept->negatives);
     groups[c].positives = view_of(kept->positives);
     set_usable(groups[c]);
@@ -99,7 +100,8 @@ bool kept_groups(const State& st, int nc, ConditionGroups (&groups)[2]) {
   return true;
 }
 
-// Each condition's groups sorted here from the cases, once.
+// Each condition's groups sorted here from the cases, once (rating
+// matrices, groups the categorisation did not keep, changed case arrays).
 void sort_groups(const State& st, int nc, const GroupCount (&count)[2], ConditionGroups (&groups)[2]) {
   for (int c = 0; c < nc; ++c) {
     ConditionGroups& cg = groups[c];
@@ -109,8 +111,9 @@ void sort_groups(const State& st, int nc, const GroupCount (&count)[2], Conditio
       visit_cases(st, g, [&](double v1, bool h1, double v2, bool h2) {
         if (c == 0 ? h1 : h2) values.push_back(c == 0 ? v1 : v2);
       });
+      prep::sort_values(values);
       auto& own = g == 1 ? cg.own_negatives : cg.own_positives;
-      own.emplace(values);
+      own = measures::SortedValues::of_sorted(std::move(values));
       (g == 1 ? cg.negatives : cg.positives) = own->view();
     }
     set_usable(cg);

@@ -446,13 +446,18 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
         cc.set = s;
         cc.stored_neg = mnt;
         cc.stored_pos = mst;
-        // The groups themselves, folded, for the empirical measures.
-        cc.negatives.total = neg.size();
-        cc.positives.total = pos.size();
-        numeric::fold_sorted(neg, cc.negatives.below);
-        numeric::fold_sorted(pos, cc.positives.below);
-        cc.negatives.distinct = std::move(neg);
-        cc.positives.distinct = std::move(pos);
+        // The groups themselves, folded, for the empirical measures; a
+        // group that does not fold to half its values (continuous results
+        // written to many decimals) is not kept, so that the categorisation
+        // of the next condition and the fit do not hold it: the measures
+        // sort such a group again.
+        for (auto [values, kept] : {std::pair{&neg, &cc.negatives}, std::pair{&pos, &cc.positives}}) {
+          numeric::fold_sorted(*values, kept->below);
+          if (!kept->below.empty()) {
+            kept->total = kept->below.back();
+            kept->distinct = std::move(*values);
+          }
+        }
       }
     }
     const int n = mn + ms;

@@ -342,6 +342,8 @@ TEST(SortedGroup, PlacementsAreThePairCountsToTheBit) {
       {"one value", {2.5}},
       {"no two alike", {0.3, -1.2, 4.0, 2.2, 1e-300}},
       {"runs of ties", {3, 1, 3, 3, 2, 1, 5, 5}},
+      {"few ties, left unfolded", {0.5, 0.1, 0.7, 0.1, 0.9, 0.3, 0.2}},
+      {"a long run among distinct values", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
       {"all equal", {7, 7, 7, 7}},
       {"zero and minus zero", {0.0, -0.0, 1.0, -0.0, -1.0}},
       {"rounded normals", rounded},
@@ -355,14 +357,17 @@ TEST(SortedGroup, PlacementsAreThePairCountsToTheBit) {
     EXPECT_EQ(s.total, c.group.size());
     EXPECT_TRUE(std::ranges::equal(s.distinct, unsorted.view().distinct));
     EXPECT_TRUE(std::ranges::equal(s.below, unsorted.view().below));
-    // Distinct values strictly ascending; the counts below each end with
-    // the group's size (none kept when no two values are alike).
-    EXPECT_EQ(std::adjacent_find(s.distinct.begin(), s.distinct.end(), std::greater_equal<>()), s.distinct.end());
+    // Folded: distinct values strictly ascending, the counts below each
+    // ending with the group's size; left as they were (fewer than half the
+    // values would fold away): every value, ascending.
     if (s.below.empty()) {
       EXPECT_EQ(s.distinct.size(), s.total);
+      EXPECT_TRUE(std::is_sorted(s.distinct.begin(), s.distinct.end()));
     } else {
+      EXPECT_EQ(std::adjacent_find(s.distinct.begin(), s.distinct.end(), std::greater_equal<>()), s.distinct.end());
       EXPECT_EQ(s.below.size(), s.distinct.size() + 1);
       EXPECT_EQ(s.below.back(), s.total);
+      EXPECT_LE(2 * s.distinct.size(), s.total);
     }
     // The table of both groups' placements at every value, the group
     // standing for both: each probe placed among it, hashed or searched.

@@ -238,6 +238,18 @@ TEST(Trarea, CountsOfTheCategorisationHoldUntilTheValuesChange) {
     EXPECT_TRUE(fx.st.prep.tra.counted(1).negatives.distinct.empty());
     EXPECT_TRUE(fx.st.prep.tra.counted(2).positives.distinct.empty());
   }
+  // A group that does not fold to half its values is not kept (its counts
+  // are); the other group of the condition is.
+  Fixture fx;
+  fx.one('C', 'L', {0.1, 0.2, 0.3, 0.4, 0.4}, {1, 1, 1, 2, 2, 2});
+  catgrz(fx.st, fx.st.key, fx.st.actn, fx.st.actsn);
+  const WilcoxonCounts* kept = counted_values(fx.st, 1, fx.st.actn, fx.st.actsn);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->negatives.total, 0u);
+  EXPECT_TRUE(kept->negatives.distinct.empty());
+  EXPECT_EQ(kept->positives.total, 6u);
+  EXPECT_EQ(kept->positives.distinct, (std::vector<double>{1, 2}));
+  EXPECT_EQ(kept->positives.below, (std::vector<size_t>{0, 3, 6}));
 }
 
 }  // namespace
