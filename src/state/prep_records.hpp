@@ -68,8 +68,8 @@ struct Xind {
 
 // A group's values sorted ascending and folded into its distinct values
 // (numeric::fold_sorted): the distinct values, the number of values below
-// each with the group's size last (empty when no two values are alike), and
-// the group's size.
+// each with the group's size last, and the group's size.  A group that does
+// not fold to half its values is not kept: all three are empty.
 struct FoldedGroup {
   std::vector<double> distinct;
   std::vector<std::size_t> below;
@@ -82,7 +82,8 @@ struct FoldedGroup {
 // cases of each group.  The trapezoidal area of the same values takes them
 // instead of sorting the values again, and the empirical measures take the
 // sorted groups themselves, kept folded until the fit (a coarse scale folds
-// a million values into a few thousand).
+// a million values into a few thousand; a group that does not fold is not
+// kept).
 struct WilcoxonCounts {
   bool valid = false;
   const void* neg = nullptr;        // the actually-negative case array
