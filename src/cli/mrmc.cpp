@@ -156,6 +156,19 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
       "  talven mrmc study.csv --fom binormal --modalities A,B --quiet --json -");
 }
 
+// A study that could not be read: the message, and the JSON results of a
+// failed run when they were asked for (as analyze writes them).
+int MrmcCommand::failed(const std::string& why, bool json, std::ostream& out, std::ostream& err) const {
+  err << "talven: " << why << "\n";
+  if (json) {
+    mrmc::StudyRun r;
+    r.input = file_;
+    r.error = why;
+    OutputFiles(file_, out, err).put("the JSON results to", json_, mrmc::to_json(r));
+  }
+  return kNotFinal;
+}
+
 int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   const std::string who = "talven mrmc: ";
   if (const std::string extras = extras_message(*sub_); !extras.empty()) {
@@ -211,18 +224,12 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   {
     auto st = std::make_unique<State>();
     std::string why;
-    if (!open_input_file(*st, file_, why)) {
-      err << "talven: " << file_ << ": " << why << "\n";
-      return kNotFinal;
-    }
+    if (!open_input_file(*st, file_, why)) return failed(file_ + ": " + why, given("--json"), out, err);
     std::ostringstream whole;
     whole << st->sys.in2.rdbuf();
     const bool read = !st->sys.in2.bad();
     close_input_file(*st);
-    if (!read) {
-      err << "talven: " << file_ << ": cannot read the input file\n";
-      return kNotFinal;
-    }
+    if (!read) return failed(file_ + ": cannot read the input file", given("--json"), out, err);
     text = std::move(whole).str();  // the file's text once, not twice
   }
   if (codes_given && mrmc::is_imrmc(text)) {
@@ -261,6 +268,8 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   for (const results::Notice& n : r.notices) tell(err, file_, n);
   if (!r.error.empty()) {
     err << "talven: " << r.error << "\n";
+    // As analyze does, the JSON results record the failure.
+    if (given("--json")) OutputFiles(file_, out, err).put("the JSON results to", json_, mrmc::to_json(r));
     return kNotFinal;
   }
   OutputFiles outputs(file_, out, err);

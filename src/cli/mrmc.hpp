@@ -29,6 +29,8 @@ class MrmcCommand {
   int run(std::ostream& out, std::ostream& err) const;
 
  private:
+  int failed(const std::string& why, bool json, std::ostream& out, std::ostream& err) const;
+
   CLI::App* sub_ = nullptr;
   std::string file_, fom_ = "empirical", cov_ = "jackknife";
   std::string boot_, seed_, modalities_, alpha_, threads_;

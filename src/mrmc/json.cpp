@@ -133,6 +133,9 @@ std::string to_json(const StudyRun& run) {
   j["notices"] = json::array();
   for (const auto& n : run.notices)
     j["notices"].push_back({{"kind", kind_name(n.kind)}, {"line", n.line}, {"text", n.text}});
+  // A run that failed (a study that could not be read or analysed): why,
+  // beside the empty tables; null for a run that ended.
+  j["error"] = run.error.empty() ? json(nullptr) : json(run.error);
   return j.dump(2) + "\n";
 }
 

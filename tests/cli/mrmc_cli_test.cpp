@@ -256,6 +256,8 @@ TEST(MrmcCommand, EachOptionErrorEndsWithStatus2) {
 
 // A study that is not a crossed design, or cannot be read: status 1, the
 // file and line (when there is one) and what is wrong; nothing written.
+// A study that cannot be read or analysed ends with status 1, its message,
+// and JSON results (when asked for) that hold the message as their error.
 TEST(MrmcCommand, AStudyThatCannotBeAnalysedEndsWithStatus1) {
   WorkFolder work("mrmc_design");
   std::string two_truths = "reader,modality,case,truth,rating\n";
@@ -293,7 +295,12 @@ TEST(MrmcCommand, AStudyThatCannotBeAnalysedEndsWithStatus1) {
     EXPECT_EQ(o.status, kNotFinal);
     EXPECT_EQ(o.err, r.says);
     EXPECT_EQ(o.out, "");
-    EXPECT_FALSE(fs::exists(work.path() / "r.json"));
+    // The JSON results record the failure, as analyze's do.
+    const json j = json::parse(read_file(work.path() / "r.json"));
+    EXPECT_EQ(j["error"], r.says.substr(8, r.says.size() - 9));
+    EXPECT_EQ(j["input"], r.file);
+    EXPECT_TRUE(j["fom_table"].empty());
+    fs::remove(work.path() / "r.json");
   }
 }
 

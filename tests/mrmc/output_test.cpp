@@ -58,7 +58,8 @@ TEST(Json, DocumentedKeysAndFullPrecision) {
   EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "form", "design", "fom",
                                             "cov", "bootstrap", "alpha", "readers", "modalities",
                                             "cases", "fom_table", "means", "components", "rrrc",
-                                            "frrc", "rrfc", "notices"}));
+                                            "frrc", "rrfc", "notices", "error"}));
+  EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["cov"], "bootstrap");
   EXPECT_EQ(j["bootstrap"]["resamples"], 50);
   EXPECT_EQ(j["cases"]["negative"], 33);
