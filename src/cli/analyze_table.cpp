@@ -49,9 +49,12 @@ std::string not_empty(const std::string& s) {
 results::Source source_of(const tables::Source& s) {
   results::Source r;
   r.form = s.form;
+  r.delimiter = s.delimiter;
   r.columns = s.columns;
   r.rows_read = s.rows_read;
   for (const tables::Refusal& f : s.refused) r.refused.push_back({f.line, f.reason});
+  r.refused_total = s.refused_total;
+  r.case_column = s.case_column;
   return r;
 }
 
@@ -103,6 +106,10 @@ class TableSource : public Source {
       }
       read_ = true;
       for (const auto& c : study_.study.conditions) conditions_.push_back({c.description, c.type, c.direction});
+      // Tests of the table that no analysis takes are named, with the way
+      // to include them.
+      if (!o.datasets && !o.all && !o.each)
+        if (auto left = tables::tests_left_out(study_.study, o.file)) p.results.notices.push_back(std::move(*left));
     }
     if (!read_) return p;
     const int n = int(conditions_.size());
@@ -343,6 +350,10 @@ std::unique_ptr<Source> open_source(const Options& o, std::ostream& err) {
   // A file that is not text at all is named by the input file's opening.
   const input::Detected d = input::detect_input_file(o.file);
   if (d.kind == input::InputKind::Table) return table_source(o.file);
+  // A file that is no text (a workbook named .csv) with table options: the
+  // table reader names what it is, as the input file's opening does
+  // without them.
+  if (d.kind == input::InputKind::NotText && !o.table_flags.empty()) return table_source(o.file);
   if (o.table.long_form && input::extension(o.file) != "roc") return table_source(o.file);
   if (o.datasets && std::max(o.datasets->first, o.datasets->second) > kMaxDataSets) {
     err << "talven analyze: --datasets: an input file holds at most " << kMaxDataSets << " data sets\n";

@@ -94,6 +94,12 @@ int ConvertCommand::run(std::ostream& out, std::ostream& err) const {
     err << who << why << "\n";
     return kUsageError;
   }
+  if (in_ == "-" && !o.table_flags.empty()) {
+    err << who << o.table_flags.front()
+        << " applies to tables, which are read from their file, not from standard input: '-' reads an input "
+           "file; give the table's file name\n";
+    return kUsageError;
+  }
   const tables::Detected d = tables::detect_input_file(in_);
   const bool table_in =
       d.kind == tables::InputKind::Table || (o.table.long_form && tables::extension(in_) != "roc");

@@ -472,6 +472,15 @@ bool OutputFiles::check(const std::string& what, const std::string& path) {
     return refused(what, path, "this run has written it already");
   if (id && id == stdout_id_ && stdout_regular_)
     return refused(what, path, "it is the file that standard output goes to");
+  // A read-only file is not replaced (as cp will not): its permissions say
+  // it is to be kept, even where the folder would let a new file take its
+  // place, and even for the superuser.
+  if (id && fs::is_regular_file(path, ec)) {
+    const fs::perms p = fs::status(path, ec).permissions();
+    const fs::perms any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!ec && ((p & any_write) == fs::perms::none || ::access(path.c_str(), W_OK) != 0))
+      return refused(what, path, "it is read-only: make it writable (chmod u+w) or name another file");
+  }
   return true;
 }
 

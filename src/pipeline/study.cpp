@@ -86,8 +86,9 @@ std::string check(const Study& study, const Choices& ch, std::array<int, 2>& pai
       for (const auto* list : {&c.negative, &c.positive})
         for (double v : *list)
           if (!is_missing(v) && !(std::fabs(v) < kMissing))
-            return where_of(i) + " holds a value that is not a finite number: give a number, or kNoValue when "
-                                 "the case has none";
+            return where_of(i) + " holds a value that is not a finite number smaller in magnitude than "
+                                 "3.4028234663852886e+38 (the largest single-precision number, which marks a "
+                                 "missing value): give such a number, or leave the case's value missing";
       continue;
     }
     any_counts = true;

@@ -2,6 +2,7 @@
 // documented schema (ordered_json).  A figure that an analysis does not have
 // is null; a number that is not finite (NaN or infinity) is null too, and a
 // message of the analysis names it.
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -319,7 +320,9 @@ std::string to_json(const Results& results) {
     const Source& src = *results.source;
     Json source;
     source["form"] = src.form;
+    source["delimiter"] = src.delimiter.empty() ? Json(nullptr) : Json(src.delimiter);
     source["columns"] = src.columns;
+    source["case_column"] = src.case_column.empty() ? Json(nullptr) : Json(src.case_column);
     source["rows_read"] = src.rows_read;
     Json refused = Json::array();
     for (const Refused& r : src.refused) {
@@ -329,6 +332,7 @@ std::string to_json(const Results& results) {
       refused.push_back(row);
     }
     source["rows_refused"] = refused;
+    source["rows_refused_total"] = std::max<long>(src.refused_total, long(src.refused.size()));
     doc["source"] = source;
   }
   Json list = Json::array();

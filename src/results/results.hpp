@@ -240,9 +240,12 @@ struct Refused {
 };
 struct Source {
   std::string form;
+  std::string delimiter;  // of a table: "comma", "semicolon" or "TAB" ("" for an input file)
   std::vector<std::vector<std::string>> columns;  // per condition
+  std::string case_column;  // the column taken as the cases' identifier ("" for none)
   long rows_read = 0;
-  std::vector<Refused> refused;
+  std::vector<Refused> refused;  // the first of them (at most 1000), with their reasons
+  long refused_total = 0;        // every row refused
 };
 
 struct Results {

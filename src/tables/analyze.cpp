@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace talven::tables {
 
 namespace {
@@ -11,6 +13,21 @@ namespace {
 constexpr int kMaxConditions = 5;  // conditions the engine analyses at once
 
 }  // namespace
+
+std::optional<results::Notice> tests_left_out(const pipeline::Study& study, std::string_view name) {
+  const std::size_t n = study.conditions.size();
+  if (n <= 2) return std::nullopt;
+  std::string others;
+  for (std::size_t i = 2; i < n && i < 7; ++i) others += fmt::format("{}{} ({})", i == 2 ? "" : ", ", i + 1,
+                                                                   study.conditions[i].description);
+  if (n > 7) others += fmt::format(" and {} more", n - 7);
+  return results::Notice{
+      results::NoticeKind::Info, 0,
+      fmt::format("{}: holds {} tests: tests 1 ({}) and 2 ({}) are analysed, test{} {} left out: --all analyses "
+                  "every pair, --each every test alone, --datasets N,M the tests N and M",
+                  name, n, study.conditions[0].description, study.conditions[1].description, n == 3 ? "" : "s",
+                  others)};
+}
 
 TableAnalysis analyze_table_study(TableStudy s, const std::string& path, const pipeline::Choices& choices,
                                   std::ostream* report) {

@@ -5,7 +5,9 @@
 // numbered by its columns.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <string>
 
 #include "pipeline/study.hpp"
@@ -13,6 +15,11 @@
 #include "tables/tables.hpp"
 
 namespace talven::tables {
+
+// When a study of more than two tests is analysed by its first two only (no
+// tests chosen), the notice that says which were left out and how to
+// include them; nothing otherwise.
+std::optional<results::Notice> tests_left_out(const pipeline::Study& study, std::string_view name);
 
 struct TableAnalysis {
   std::string error;         // the table cannot be used: "file:line: ..."

@@ -4,9 +4,11 @@
 // values, truth codes and column names.
 #include "tables/cells.hpp"
 
+#include <cmath>
 
 #include <fmt/format.h>
 
+#include "state/state.hpp"
 #include "textio/answers.hpp"
 
 namespace talven::tables {
@@ -28,6 +30,13 @@ bool same_text(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
 }
 
 bool is_missing(std::string_view cell) {
@@ -69,16 +78,31 @@ std::vector<std::string> split_list(std::string_view text) {
   return out;
 }
 
+std::string too_large_reason() {
+  return fmt::format(
+      "is too large: values must be smaller in magnitude than {} (the largest single-precision number, "
+      "which an input file holds as a missing value): rescale the column",
+      kMissing);
+}
+
 namespace {
 
 // The value of a number written with a decimal point, or an error text;
-// the decimals it is written with raise `decimals`.
+// the decimals it is written with raise `decimals`.  A number of magnitude
+// kMissing (the largest single-precision number) or more is refused: an
+// input file holds a missing value as that number, so the analysis cannot
+// tell it from a missing value, and an input file written from the table
+// would read it back as one.
 std::optional<double> parse_point_number(std::string_view text, std::string& why, int& decimals) {
   double value = 0;
   int ierr = 0;
   textio::tonum(text, value, ierr, decimals);
   if (ierr != 0) {
     why = "is not a number";
+    return std::nullopt;
+  }
+  if (!(std::fabs(value) < kMissing)) {
+    why = too_large_reason();
     return std::nullopt;
   }
   return value;

@@ -20,6 +20,8 @@ bool is_missing(std::string_view cell);
 
 // Column names and codes are compared without regard to case (ASCII).
 bool same_text(std::string_view a, std::string_view b);
+// The form of a text that same_text compares: ASCII letters in lower case.
+std::string folded(std::string_view text);
 
 // The position of the column named `wanted` in `header`, if any.
 std::optional<std::size_t> find_column(std::span<const std::string> header, std::string_view wanted);
@@ -33,6 +35,10 @@ std::string list_names(std::span<const std::string> names);
 
 // Splits "A,B,C" at commas, each part trimmed; empty parts are dropped.
 std::vector<std::string> split_list(std::string_view text);
+
+// Why a number is refused when its magnitude reaches the largest
+// single-precision number, which an input file holds as a missing value.
+std::string too_large_reason();
 
 // Numbers of one file.  A comma- or TAB-separated file writes decimals with
 // a point.  A semicolon-separated file may write them with a comma

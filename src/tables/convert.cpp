@@ -86,7 +86,10 @@ Conversion prepare_conversion(const std::string& in, const std::string& out, con
     return c;
   }
 
-  TableStudy s = in_is_table ? read_table_file(in, options) : read_input(in);
+  // A table written as a table keeps its cases' identifiers.
+  TableOptions table_options = options;
+  table_options.wide.keep_case_ids = *to != FileForm::InputFile;
+  TableStudy s = in_is_table ? read_table_file(in, table_options) : read_input(in);
   c.notices = s.notices;
   if (!s.error.empty()) {
     c.error = s.error;
@@ -105,7 +108,8 @@ Conversion prepare_conversion(const std::string& in, const std::string& out, con
   if (*to == FileForm::InputFile) {
     c.text = write_input_file(s.study, in, c.notices, c.error);
   } else {
-    c.text = write_wide_table(s.study, *to == FileForm::TsvTable ? '\t' : ',', out, c.notices);
+    c.text = write_wide_table(s.study, *to == FileForm::TsvTable ? '\t' : ',', out, c.notices,
+                              s.case_ids.negative.empty() && s.case_ids.positive.empty() ? nullptr : &s.case_ids);
   }
   return c;
 }

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "tables/cells.hpp"
 
 namespace talven::tables {
 
@@ -25,6 +28,14 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // trims blanks only.
 int blank_only(unsigned char c) { return c == ' '; }
 
+// Line ends inside a cell's text: LF, CR LF and a lone CR each end a line.
+long line_ends(const char* text, std::size_t len) {
+  long n = 0;
+  for (std::size_t i = 0; i < len; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == len || text[i + 1] != '\n'))) ++n;
+  return n;
+}
+
 struct RowCollector {
   const RowHandler* on_row = nullptr;
   std::string cells;                           // the cells of the current row, end to end
@@ -32,22 +43,24 @@ struct RowCollector {
   std::vector<std::string_view> views;
   long line = 1;              // the line the current row starts on
   long inner_line_ends = 0;   // line ends inside the current row's quoted cells
+  bool after_cr = false;      // the last line end seen was a CR (its LF, if any, comes next)
   bool stopped = false;
 
   static void on_cell(void* data, std::size_t len, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
+    c.after_cr = false;
     if (c.stopped) return;
     if (len > 0) {
       const char* text = static_cast<const char*>(data);
       c.cells.append(text, len);
-      // Cells are short: counted inline rather than searched for first.
-      c.inner_line_ends += std::count(text, text + len, '\n');
+      c.inner_line_ends += line_ends(text, len);
     }
     c.ends.push_back(c.cells.size());
   }
 
   // The end of a row (a line end or the end of the file), or a line end
-  // outside any row (a blank line, the LF of a CR LF).
+  // outside any row (a blank line, the LF of a CR LF).  A CR and an LF
+  // each end a line, except the LF right after a CR.
   static void on_row_end(int ch, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
     if (!c.stopped && !c.ends.empty()) {
@@ -63,7 +76,8 @@ struct RowCollector {
     c.ends.clear();
     c.line += c.inner_line_ends;
     c.inner_line_ends = 0;
-    if (ch == '\n') ++c.line;
+    if (ch == '\r' || (ch == '\n' && !c.after_cr)) ++c.line;
+    c.after_cr = ch == '\r';
   }
 };
 
@@ -120,6 +134,135 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
+std::string delimiter_name(char delimiter) {
+  switch (delimiter) {
+    case ',': return "comma";
+    case ';': return "semicolon";
+    case '\t': return "TAB";
+  }
+  return std::string(1, delimiter);
+}
+
+namespace {
+
+std::string plural(char delimiter) { return delimiter_name(delimiter) + "s"; }
+
+// The record at the start of `rest`: its text up to the first CR or LF
+// outside quotes; `rest` moves past its line end (CR LF as one), and `lines`
+// counts the line ends passed, inside quotes too.
+std::string_view take_record(std::string_view& rest, long& lines) {
+  bool quoted = false;
+  std::size_t i = 0;
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\r' || c == '\n') {
+      if (!quoted) break;
+      if (c == '\n' || i + 1 == rest.size() || rest[i + 1] != '\n') ++lines;
+    }
+  }
+  const std::string_view record = rest.substr(0, i);
+  if (i < rest.size()) {
+    ++lines;
+    if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') ++i;
+    ++i;
+  }
+  rest.remove_prefix(i);
+  return record;
+}
+
+bool blank(std::string_view record) { return record.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The cells of a record split at `delimiter` outside quotes, as written
+// (quotes kept).
+std::vector<std::string_view> split_record(std::string_view record, char delimiter) {
+  std::vector<std::string_view> cells;
+  bool quoted = false;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (record[i] == '"') quoted = !quoted;
+    else if (record[i] == delimiter && !quoted) cells.push_back(record.substr(begin, i - begin)), begin = i + 1;
+  }
+  cells.push_back(record.substr(begin));
+  return cells;
+}
+
+// Whether a cell reads as a number or a missing value (for a semicolon
+// file, with a decimal comma too).
+bool number_like(std::string_view cell, char delimiter) {
+  cell = trim(cell);
+  if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = trim(cell.substr(1, cell.size() - 2));
+  if (is_missing(cell)) return true;
+  std::string text(cell);
+  if (delimiter == ';') std::replace(text.begin(), text.end(), ',', '.');
+  if (!text.empty() && text.front() == '+') text.erase(0, 1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+char choose_delimiter(std::string_view head, std::string_view name, std::string& choice, long* header_line) {
+  // The first row that holds more than blanks.
+  long lines = 0;
+  std::string_view header;
+  for (;;) {
+    if (head.empty()) {
+      if (header_line) *header_line = 0;
+      return '\0';
+    }
+    const long before = lines;
+    header = take_record(head, lines);
+    if (!blank(header)) {
+      if (header_line) *header_line = before + 1;
+      break;
+    }
+  }
+  if (input::extension(name) == "tsv") return header.find('\t') != std::string_view::npos ? '\t' : '\0';
+
+  constexpr char kCandidates[] = {',', ';', '\t'};  // on a tie that the data leave open: the first
+  std::vector<char> tied;
+  std::size_t most = 0;
+  for (char d : kCandidates) {
+    const std::size_t n = split_record(header, d).size() - 1;
+    if (n == 0 || n < most) continue;
+    if (n > most) tied.clear(), most = n;
+    tied.push_back(d);
+  }
+  if (tied.empty()) return '\0';
+  if (tied.size() == 1) return tied.front();
+
+  // A tie: the data rows decide.  Each delimiter scores the rows it splits
+  // into as many cells as the first row, then the cells that are numbers.
+  constexpr int kRowsLooked = 100;
+  std::vector<std::pair<long, long>> score(tied.size());
+  int rows = 0;
+  while (!head.empty() && rows < kRowsLooked) {
+    const std::string_view record = take_record(head, lines);
+    if (blank(record)) continue;
+    ++rows;
+    for (std::size_t k = 0; k < tied.size(); ++k) {
+      const auto cells = split_record(record, tied[k]);
+      if (cells.size() == most + 1) ++score[k].first;
+      for (std::string_view c : cells) score[k].second += number_like(c, tied[k]);
+    }
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < tied.size(); ++k)
+    if (score[k] > score[best]) best = k;
+  std::string names;
+  for (std::size_t k = 0; k < tied.size(); ++k)
+    names += (k == 0 ? "" : k + 1 == tied.size() ? " as " : ", ") + plural(tied[k]);
+  const bool decided = std::count(score.begin(), score.end(), score[best]) == 1;
+  choice = fmt::format("the first row holds as many {}: the cells are read as separated by {}{}", names,
+                       plural(tied[best]),
+                       decided ? ", which split the data rows into its columns and into numbers"
+                               : " (no data row tells them apart)");
+  return tied[best];
+}
+
 std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
                       const RowHandler& on_row) {
   constexpr std::size_t kBlock = 1 << 20;
@@ -134,26 +277,23 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
   dialect.bom = data.substr(0, kBom.size()) == kBom;
   if (dialect.bom) data.remove_prefix(kBom.size());
 
-  // The header is the first line that holds more than blanks.
+  // The header is the first row that holds more than blanks.
   {
-    std::string_view rest = data;
     long line = 1;
-    for (;;) {
-      std::size_t nl = rest.find('\n');
-      std::string_view first = rest.substr(0, nl);
-      if (first.find_first_not_of(" \t\r") != std::string_view::npos) {
-        dialect.delimiter = find_delimiter(first);
-        if (dialect.delimiter == '\0')
-          return fmt::format(
-              "{}:{}: the first row does not name columns separated by commas, semicolons or "
-              "TABs: a table's first row names its columns, for example truth,score",
-              name, line);
-        break;
-      }
-      if (nl == std::string_view::npos) return fmt::format("{}: holds no rows", name);
-      rest.remove_prefix(nl + 1);
-      ++line;
+    const char delimiter = choose_delimiter(data, name, dialect.choice, &line);
+    if (delimiter == '\0') {
+      if (line == 0) return fmt::format("{}: holds no rows", name);
+      if (input::extension(name) == "tsv")
+        return fmt::format(
+            "{}:{}: the first row holds no TAB: a .tsv file's cells are separated by TABs (name the file .csv "
+            "when they are separated by commas or semicolons)",
+            name, line);
+      return fmt::format(
+          "{}:{}: the first row does not name columns separated by commas, semicolons or "
+          "TABs: a table's first row names its columns, for example truth,score",
+          name, line);
     }
+    dialect.delimiter = delimiter;
   }
 
   Parser parser(CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);

@@ -4,9 +4,9 @@
 //
 // The cells are split by libcsv (RFC 4180: a quoted cell may hold the
 // delimiter, a line end, and a quote written twice).  Around it this file
-// adds what real files need: the delimiter found from the header row, a UTF-8
-// byte-order mark skipped, CR LF and LF line ends, the line each row starts
-// on (for messages), and the recognition of files that are not tables at all
+// adds what real files need: the delimiter found from the header row (and
+// the data rows on a tie), a UTF-8 byte-order mark skipped, LF, CR LF and CR
+// line ends counted alike, the line each row starts on (for messages), and the recognition of files that are not tables at all
 // (binary files, UTF-16 text, spreadsheet workbooks).
 #pragma once
 
@@ -24,7 +24,26 @@ namespace talven::tables {
 struct Dialect {
   char delimiter = ',';
   bool bom = false;  // the file began with a UTF-8 byte-order mark
+  // Why the delimiter was chosen, when the first row alone did not decide
+  // (it holds as many of two delimiters): what a notice tells the user.
+  std::string choice;
 };
+
+// The name of a delimiter for messages and results: "comma", "semicolon",
+// "TAB".
+std::string delimiter_name(char delimiter);
+
+// The delimiter of a table whose text begins with `head` (after any
+// byte-order mark), named `name`: a TAB for a file named .tsv; otherwise
+// the one of comma, semicolon and TAB that the first row (which may span
+// lines inside quoted cells) holds most often outside quotes; a tie is
+// decided by the data rows that follow (the delimiter that splits them into
+// as many cells as the first row, into cells that are numbers).  '\0' when
+// the first row holds none (a .tsv file: no TAB).  `choice` is set when the
+// data rows decided; `header_line`, when given, receives the line the first
+// row starts on (0 when the text holds no row).
+char choose_delimiter(std::string_view head, std::string_view name, std::string& choice,
+                      long* header_line = nullptr);
 
 // What a file is, from its first bytes, and the delimiter of a header row.
 using input::FileKind;

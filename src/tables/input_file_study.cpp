@@ -311,15 +311,19 @@ Source input_file_source(const State& st, int conditions, bool counts) {
   }
   for (const StageNotice& n : st.notices.list)
     if (n.skipped_case) s.refused.push_back({n.line, n.text});
+  s.refused_total = st.notices.skipped_case_lines;
   return s;
 }
 
 results::Source source_record(const Source& s) {
   results::Source r;
   r.form = s.form;
+  r.delimiter = s.delimiter;
   r.columns = s.columns;
+  r.case_column = s.case_column;
   r.rows_read = s.rows_read;
   for (const Refusal& f : s.refused) r.refused.push_back({f.line, f.reason});
+  r.refused_total = s.refused_total;
   return r;
 }
 

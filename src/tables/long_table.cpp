@@ -203,12 +203,16 @@ LongTable read_long_table(std::istream& in, std::string_view name, const LongOpt
 
   std::string read_error = read_rows(in, name, t.dialect, row);
   if (!read_error.empty()) error = read_error;
+  if (error.empty()) refuser.finish();
+  if (error.empty() && !t.dialect.choice.empty())
+    t.notices.insert(t.notices.begin(), {results::NoticeKind::Info, 0, fmt::format("{}: {}", name, t.dialect.choice)});
   if (error.empty() && !header_done) error = fmt::format("{}: holds no rows", name);
   if (error.empty() && numbers && numbers->decimal_comma())
     t.notices.insert(t.notices.begin(), detail::decimal_comma_notice(name, numbers->mark_line()));
   t.error = error;
   t.rows_read = source.rows_read;
   t.refused = std::move(source.refused);
+  t.refused_total = source.refused_total;
   return t;
 }
 

@@ -2,6 +2,8 @@
 // wide and the long table readers.
 #include "tables/rows.hpp"
 
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 namespace talven::tables::detail {
@@ -9,6 +11,12 @@ namespace talven::tables::detail {
 std::string take_header(std::span<const std::string_view> cells, std::string_view name, long line,
                         std::vector<std::string>& header) {
   header.clear();
+  header.reserve(cells.size());
+  // Each name compared through a hash of its folded form (ASCII letters in
+  // lower case), so that a header of many thousands of columns costs time
+  // in proportion to its length.
+  std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     std::string_view cell = trim(cells[i]);
     if (!is_utf8(cell))
@@ -16,10 +24,12 @@ std::string take_header(std::span<const std::string_view> cells, std::string_vie
           "{}:{}: the name of column {} is not UTF-8 text: save the file as UTF-8 (in a "
           "spreadsheet: CSV UTF-8)",
           name, line, i + 1);
-    for (std::size_t j = 0; j < header.size(); ++j)
-      if (!cell.empty() && same_text(header[j], cell))
+    if (!cell.empty()) {
+      const auto [at, added] = seen.emplace(folded(cell), i);
+      if (!added)
         return fmt::format("{}:{}: columns {} and {} are both named \"{}\": give each column its own name",
-                           name, line, j + 1, i + 1, cell);
+                           name, line, at->second + 1, i + 1, cell);
+    }
     header.emplace_back(cell);
   }
   return {};
@@ -48,10 +58,26 @@ std::string Refuser::refuse(long line, const std::string& reason) {
     return fmt::format("{}:{}: {} (--strict makes this an error; without it the row is refused "
                        "and named)",
                        name, line, reason);
-  source->refused.push_back({line, reason});
-  notices->push_back({results::NoticeKind::Warning, line,
-                      fmt::format("{}:{}: row refused: {}", name, line, reason)});
+  ++source->refused_total;
+  if (source->refused.size() < Source::kRefusalsKept) source->refused.push_back({line, reason});
+  if (source->refused_total <= long(kNamed))
+    notices->push_back({results::NoticeKind::Warning, line,
+                        fmt::format("{}:{}: row refused: {}", name, line, reason)});
   return {};
+}
+
+void Refuser::finish() {
+  const long total = source->refused_total;
+  if (total <= long(kNamed)) return;
+  const long kept = long(source->refused.size());
+  const std::string listed =
+      kept == total ? std::string("each is listed with its reason in the source of the JSON results")
+                    : fmt::format("the first {} are listed with their reasons in the source of the JSON results, "
+                                  "the other {} counted",
+                                  kept, total - kept);
+  notices->push_back({results::NoticeKind::Warning, 0,
+                      fmt::format("{}: {} rows refused in all (the first {} named above; {})", name, total,
+                                  kNamed, listed)});
 }
 
 std::string cell_count_reason(std::size_t cells, std::size_t columns) {

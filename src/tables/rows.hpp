@@ -29,15 +29,20 @@ std::size_t pick_column(std::span<const std::string> header, const std::string& 
                         std::string& error, bool& option_error);
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
-// Rows that cannot be used: recorded in the source and told in a notice, or,
-// when reading strictly, the error that stops the reading.
+// Rows that cannot be used: recorded in the source (the first
+// Source::kRefusalsKept with their reasons, all counted) and the first
+// kNamed told in a notice each, the rest in one summary notice; or, when
+// reading strictly, the error that stops the reading.
 struct Refuser {
+  static constexpr std::size_t kNamed = 10;  // refused rows told one by one
   std::string_view name;
   bool strict = false;
   Source* source = nullptr;
   std::vector<results::Notice>* notices = nullptr;
   // Returns the error text when strict, else an empty text.
   std::string refuse(long line, const std::string& reason);
+  // After the last row: the summary of the rows refused beyond those told.
+  void finish();
 };
 
 // The reason for a row whose cell count differs from the header's.

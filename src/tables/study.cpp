@@ -4,6 +4,7 @@
 // all: both truth groups have cases, and every condition has values in both
 // and at least two different values.
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <unordered_map>
 
@@ -13,18 +14,6 @@
 #include "tables/tables.hpp"
 
 namespace talven::tables {
-
-namespace {
-
-// A wide table's column of case identifiers, which is no test: one named
-// as a long table's case column is.
-bool is_case_column(const std::string& name) {
-  for (std::string_view n : kCaseRole.names)
-    if (same_text(name, n)) return true;
-  return false;
-}
-
-}  // namespace
 
 std::string parse_directions(std::string_view text,
                              std::vector<std::pair<std::string, pipeline::Direction>>& out) {
@@ -42,12 +31,30 @@ std::string parse_directions(std::string_view text,
   return {};
 }
 
+bool is_case_column_name(std::string_view name) {
+  for (std::string_view n : kCaseRole.names)
+    if (same_text(trim(name), n)) return true;
+  return false;
+}
+
 std::string table_title(std::string_view name) {
   const auto slash = name.find_last_of('/');
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
 namespace {
+
+// Whether a cell is written as a number, even one the analysis refuses
+// ("1e999", "inf"): such a cell is a faulty value, not an identifier.
+bool number_form(std::string_view cell) {
+  std::string text(cell);
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.erase(0, 1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return !text.empty() && end == text.data() + text.size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
 
 // Applies the ratings and directions to the conditions, each named by one of
 // `names` (per condition, the names it answers to).  An option naming no
@@ -125,13 +132,16 @@ std::string check_study(const pipeline::Study& study, std::string_view name,
 }  // namespace
 
 TableStudy long_table_study(const LongTable& table, std::string_view name,
-                            const ConditionOptions& options) {
+                            const ConditionOptions& options, bool keep_case_ids) {
   TableStudy s;
   s.dialect = table.dialect;
   s.notices = table.notices;
   s.source.form = "long table";
+  s.source.case_column = table.case_column;
+  if (!table.header.empty()) s.source.delimiter = delimiter_name(table.dialect.delimiter);
   s.source.rows_read = table.rows_read;
   s.source.refused = table.refused;
+  s.source.refused_total = table.refused_total;
   s.study.title = table_title(name);
   s.study.file_name = s.study.title;
   if (!table.error.empty()) {
@@ -145,6 +155,11 @@ TableStudy long_table_study(const LongTable& table, std::string_view name,
   std::size_t negatives = 0, positives = 0;
   for (std::size_t c = 0; c < table.cases.size(); ++c)
     place[c] = table.case_positive[c] ? positives++ : negatives++;
+  if (keep_case_ids) {
+    s.case_ids.column = table.case_column;
+    for (std::size_t c = 0; c < table.cases.size(); ++c)
+      (table.case_positive[c] ? s.case_ids.positive : s.case_ids.negative).push_back(table.cases[c]);
+  }
 
   // One condition per reader and modality, in the order of their first reading.
   const bool with_readers = !table.reader_column.empty();
@@ -201,6 +216,66 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
   std::string error;
   const TruthReader truth_reader(options.truth);
   std::vector<double> values;
+  // Columns taken as identifiers because their first row holds text (with
+  // that text and its line), when no tests are named.
+  struct TextColumn {
+    std::size_t column;
+    std::string first;
+    long line;
+  };
+  std::vector<TextColumn> text_columns;
+  std::size_t c_case = detail::kNoColumn;  // the identifier column, when there is one
+  bool first_row = true;
+  // Missing test values, and the rows that hold none at all (left out).
+  long missing_values = 0, rows_without_values = 0;
+  std::vector<long> lines_without_values;
+
+  // The first row used, with no tests named: a column whose cell is text
+  // that is not a number (a patient code, "P025") is taken as an identifier
+  // of the cases and left out, with a notice; every later cell of it must
+  // be text too.  Returns false on an error.
+  auto take_text_columns = [&](std::span<const std::string_view> cells, long line) -> bool {
+    NumberReader probe(s.dialect.delimiter);
+    std::vector<std::size_t> kept;
+    std::string first_fault;
+    for (std::size_t k = 0; k < c_tests.size(); ++k) {
+      const std::string_view cell = trim(cells[c_tests[k]]);
+      if (is_missing(cell) || probe.read(cell, line) || probe.why() != "is not a number" || number_form(cell)) {
+        kept.push_back(k);
+        continue;
+      }
+      if (first_fault.empty())
+        first_fault = fmt::format("{}:{}: column \"{}\": \"{}\" is not a number", name, line, header[c_tests[k]], cell);
+      text_columns.push_back({c_tests[k], std::string(cell), line});
+    }
+    if (text_columns.empty()) return true;
+    if (kept.empty()) {
+      error = first_fault + " (no test column holds numbers: name the test columns with --tests)";
+      return false;
+    }
+    for (const TextColumn& t : text_columns) {
+      if (s.source.case_column.empty()) s.source.case_column = header[t.column], c_case = t.column;
+      s.notices.push_back({results::NoticeKind::Info, line,
+                           fmt::format("{}:{}: column \"{}\" holds text (\"{}\"), not numbers: it is taken as an "
+                                       "identifier of the cases and left out of the analysis (name the test "
+                                       "columns with --tests to choose them)",
+                                       name, line, header[t.column], t.first)});
+    }
+    std::vector<std::size_t> tests;
+    std::vector<pipeline::StudyCondition> conditions;
+    std::vector<std::vector<std::string>> columns;
+    for (std::size_t k : kept) {
+      tests.push_back(c_tests[k]);
+      conditions.push_back(std::move(s.study.conditions[k]));
+      columns.push_back(std::move(s.source.columns[k]));
+    }
+    c_tests = std::move(tests);
+    s.study.conditions = std::move(conditions);
+    s.source.columns = std::move(columns);
+    values.resize(c_tests.size());
+    s.decimals.assign(c_tests.size(), 0);
+    return true;
+  };
 
   auto row = [&](std::span<const std::string_view> cells, long line) -> bool {
     if (!header_done) {
@@ -233,10 +308,18 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
           }
           c_tests.push_back(*i);
         }
+        // The identifier column, when the tests named leave one.
+        for (std::size_t i = 0; i < header.size() && s.source.case_column.empty(); ++i)
+          if (i != c_truth && is_case_column_name(header[i]) &&
+              std::find(c_tests.begin(), c_tests.end(), i) == c_tests.end())
+            s.source.case_column = header[i], c_case = i;
       } else {
         for (std::size_t i = 0; i < header.size(); ++i) {
-          if (i == c_truth || header[i].empty() || is_case_column(header[i]))
+          if (i == c_truth || header[i].empty()) continue;
+          if (is_case_column_name(header[i])) {
+            if (s.source.case_column.empty()) s.source.case_column = header[i], c_case = i;
             continue;
+          }
           c_tests.push_back(i);
         }
         if (c_tests.empty()) {
@@ -285,11 +368,23 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
           list_codes(options.truth.negative));
       return false;
     }
+    if (first_row && options.tests.empty() && !take_text_columns(cells, line)) return false;
+    first_row = false;
+    for (const TextColumn& t : text_columns) {
+      const std::string_view cell = trim(cells[t.column]);
+      if (!is_missing(cell) && NumberReader(s.dialect.delimiter).read(cell, line)) {
+        error = fmt::format("{}:{}: column \"{}\": \"{}\" is a number, but the column was taken as an identifier "
+                            "of the cases for its text (\"{}\" on line {}): name the test columns with --tests",
+                            name, line, header[t.column], cell, t.first, t.line);
+        return false;
+      }
+    }
     bool any = false;
     for (std::size_t k = 0; k < c_tests.size(); ++k) {
       std::string_view cell = cells[c_tests[k]];
       if (is_missing(cell)) {
         values[k] = pipeline::kNoValue;
+        ++missing_values;
         continue;
       }
       const auto v = numbers->read(cell, line, s.decimals[k]);
@@ -302,18 +397,41 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
       any = true;
     }
     if (!any) {
-      error = refuser.refuse(line, "it holds no value in any test column");
-      return error.empty();
+      // An ordinary missing value ("NA"): counted, and told once at the end.
+      ++rows_without_values;
+      if (lines_without_values.size() < detail::Refuser::kNamed) lines_without_values.push_back(line);
+      return true;
     }
     for (std::size_t k = 0; k < c_tests.size(); ++k) {
       auto& c = s.study.conditions[k];
       (truth == Truth::Positive ? c.positive : c.negative).push_back(values[k]);
     }
+    if (options.keep_case_ids && c_case != detail::kNoColumn)
+      (truth == Truth::Positive ? s.case_ids.positive : s.case_ids.negative).emplace_back(trim(cells[c_case]));
     return true;
   };
 
   std::string read_error = read_rows(in, name, s.dialect, row);
   if (!read_error.empty()) error = read_error;
+  if (error.empty()) refuser.finish();
+  if (error.empty() && missing_values > 0) {
+    std::string text = fmt::format("{}: {} test value{} missing (empty, NA, NaN, . or #)", name, missing_values,
+                                   missing_values == 1 ? " is" : "s are");
+    if (rows_without_values > 0) {
+      std::string lines;
+      for (long l : lines_without_values) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
+      if (rows_without_values > long(lines_without_values.size()))
+        lines += fmt::format(", and {} more", rows_without_values - long(lines_without_values.size()));
+      text += fmt::format("; {} row{} no value in any test column and {} left out (line{} {})",
+                          rows_without_values, rows_without_values == 1 ? " holds" : "s hold",
+                          rows_without_values == 1 ? "is" : "are", rows_without_values == 1 ? "" : "s", lines);
+    }
+    s.notices.push_back({results::NoticeKind::Info, 0, text});
+  }
+  if (header_done) s.source.delimiter = delimiter_name(s.dialect.delimiter);
+  if (c_case != detail::kNoColumn && options.keep_case_ids) s.case_ids.column = header[c_case];
+  if (error.empty() && !s.dialect.choice.empty())
+    s.notices.insert(s.notices.begin(), {results::NoticeKind::Info, 0, fmt::format("{}: {}", name, s.dialect.choice)});
   if (error.empty() && !header_done) error = fmt::format("{}: holds no rows", name);
   if (error.empty() && numbers && numbers->decimal_comma())
     s.notices.insert(s.notices.begin(), detail::decimal_comma_notice(name, numbers->mark_line()));
@@ -330,6 +448,11 @@ TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOp
 }
 
 TableStudy read_table_file(const std::string& path, const TableOptions& options) {
+  if (path == "-") {
+    TableStudy s;
+    s.error = "-: a table is read from its file, not from standard input: give the table's file name";
+    return s;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TableStudy s;
@@ -341,7 +464,7 @@ TableStudy read_table_file(const std::string& path, const TableOptions& options)
   o.truth = options.wide.truth;
   o.strict = options.wide.strict;
   if (o.truth_column.empty()) o.truth_column = options.wide.truth_column;
-  return long_table_study(read_long_table(in, path, o), path, options.wide.conditions);
+  return long_table_study(read_long_table(in, path, o), path, options.wide.conditions, options.wide.keep_case_ids);
 }
 
 }  // namespace talven::tables

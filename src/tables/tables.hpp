@@ -31,12 +31,19 @@ struct Refusal {
 };
 
 // What a table gave: its form, the columns each condition's values came
-// from, the rows read (the header not counted) and the rows refused.
+// from, the rows read (the header not counted) and the rows refused.  A
+// table of millions of faulty rows costs no memory for each: the first
+// kRefusalsKept refusals are kept with their reasons, the rest only counted
+// (`refused_total` counts them all).
 struct Source {
+  static constexpr std::size_t kRefusalsKept = 1000;
   std::string form;                              // "wide table" or "long table"
+  std::string delimiter;                         // "comma", "semicolon" or "TAB"
   std::vector<std::vector<std::string>> columns; // per condition
+  std::string case_column;                       // the cases' identifier column ("" for none)
   long rows_read = 0;
-  std::vector<Refusal> refused;
+  std::vector<Refusal> refused;                  // the first kRefusalsKept
+  long refused_total = 0;                        // every row refused
 };
 
 // --- Long tables: one row per reading ------------------------------------
@@ -81,7 +88,8 @@ struct LongTable {
   std::vector<long> case_line;      // per case: the first line that gave its truth
   std::vector<Reading> readings;    // in the order of the file
   long rows_read = 0;
-  std::vector<Refusal> refused;
+  std::vector<Refusal> refused;  // the first Source::kRefusalsKept
+  long refused_total = 0;        // every row refused
   std::vector<results::Notice> notices;  // decimal commas, refused rows
 };
 
@@ -105,6 +113,13 @@ struct ConditionOptions {
 std::string parse_directions(std::string_view text,
                              std::vector<std::pair<std::string, pipeline::Direction>>& out);
 
+// The identifiers of a study's cases, by group and position (as the
+// conditions' values), and the column they came from.
+struct CaseIds {
+  std::string column;
+  std::vector<std::string> negative, positive;
+};
+
 // A study read from a table, with what the table gave and what was said.
 struct TableStudy {
   std::string error;  // as LongTable::error
@@ -114,25 +129,33 @@ struct TableStudy {
   std::vector<int> decimals;  // per condition: the most decimals its values are written with
   Source source;
   std::vector<results::Notice> notices;
+  CaseIds case_ids;  // when asked for (keep_case_ids) and the table has them
 };
 
 // The study of a long table: one condition per test (per reader and test
 // when the table has readers), the cases paired by their identifiers, a
 // missing reading a missing value.
 TableStudy long_table_study(const LongTable& table, std::string_view name,
-                            const ConditionOptions& conditions);
+                            const ConditionOptions& conditions, bool keep_case_ids = false);
 
 // --- Wide tables: one row per case ---------------------------------------
 
+// Whether a wide table's column of this name (without regard to case) holds
+// the case identifiers, which are not a test: one of the case role's names.
+// A test written into a wide table under such a name is renamed.
+bool is_case_column_name(std::string_view name);
+
 // The columns of a wide table.  An empty truth column is found by name
 // (truth, then disease, status, label, class, outcome); no tests named means
-// every other column except one named id, case or case_id.
+// every other column except one named id, case, case_id or caseid (the
+// cases' identifier, named in the source).
 struct WideOptions {
   std::string truth_column;
   TruthCodes truth;
   std::vector<std::string> tests;
   ConditionOptions conditions;
   bool strict = false;
+  bool keep_case_ids = false;  // the cases' identifiers into TableStudy::case_ids (either form)
 };
 
 TableStudy read_wide_table(std::istream& in, std::string_view name, const WideOptions& options);

@@ -5,12 +5,16 @@
 #include "tables/write.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "input/input.hpp"
 #include "tables/cells.hpp"
+#include "state/state.hpp"
 #include "tables/csv.hpp"
+#include "tables/tables.hpp"
 
 namespace talven::tables {
 
@@ -47,6 +51,21 @@ std::string shell_word(const std::string& text) {
 }
 
 }  // namespace
+
+std::string latin1_to_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 std::string cut_utf8(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return std::string(text);
@@ -118,8 +137,20 @@ std::string write_input_file(const pipeline::Study& study, std::string_view name
       line.clear();
       for (std::size_t i = 0; i < conds.size(); ++i) {
         const auto& values = positive ? conds[i].positive : conds[i].negative;
+        const double v = k < values.size() ? values[k] : pipeline::kNoValue;
+        // The reader of an input file takes the largest single-precision
+        // number for a missing value: a value that large would come back
+        // as none.
+        if (!pipeline::is_missing(v) && !(std::fabs(v) < kMissing)) {
+          error = fmt::format(
+              "{}: test \"{}\", actually-{} case {}: the value {} cannot be written into an input file, "
+              "which reads values of magnitude {} or more as missing: rescale the test",
+              name, conds[i].description, positive ? "positive" : "negative", k + 1, input::shortest_text(v),
+              kMissing);
+          return false;
+        }
         if (i > 0) line += '\t';
-        line += value_text(k < values.size() ? values[k] : pipeline::kNoValue);
+        line += value_text(v);
       }
       if (line.size() > kLineColumns) {
         error = fmt::format(
@@ -139,23 +170,51 @@ std::string write_input_file(const pipeline::Study& study, std::string_view name
 }
 
 std::string write_wide_table(const pipeline::Study& study, char delimiter, std::string_view out_name,
-                             std::vector<results::Notice>& notices) {
+                             std::vector<results::Notice>& notices, const CaseIds* ids) {
   const auto& conds = study.conditions;
+  // The identifiers are written when there is one for every case of the
+  // case lists.
+  if (ids != nullptr && (conds.empty() || ids->negative.size() != conds[0].negative.size() ||
+                         ids->positive.size() != conds[0].positive.size()))
+    ids = nullptr;
   std::vector<std::string> names{"truth"};
+  // The names written so far, folded, for a test in time in proportion to
+  // the number of columns.
+  std::unordered_set<std::string> written{folded(names.front())};
   for (std::size_t i = 0; i < conds.size(); ++i) {
-    std::string base = std::string(trim(conds[i].description));
+    // A table's header is UTF-8 (its reader refuses any other): a
+    // description in another encoding, as an input file may hold, is read
+    // as Latin-1, the usual one of such files.
+    const bool utf8 = is_utf8(conds[i].description);
+    const std::string described = utf8 ? conds[i].description : latin1_to_utf8(conds[i].description);
+    std::string base = std::string(trim(described));
     if (base.empty()) base = fmt::format("test{}", i + 1);
+    // A name taken already, or one that a reader would take for the cases'
+    // identifier (and so leave out of the analysis), gets a number.
     std::string n = base;
-    for (int k = 2; std::any_of(names.begin(), names.end(), [&](const std::string& m) { return same_text(m, n); }); ++k)
-      n = fmt::format("{}_{}", base, k);
-    if (n != conds[i].description)
+    auto taken = [&](const std::string& name) { return is_case_column_name(name) || written.count(folded(name)); };
+    for (int k = 2; taken(n); ++k) n = fmt::format("{}_{}", base, k);
+    if (!utf8)
       notices.push_back({results::NoticeKind::Info, 0,
-                         fmt::format("{}: test \"{}\" is written as column \"{}\"", out_name,
-                                     conds[i].description, n)});
+                         fmt::format("{}: the description of test {} is not UTF-8 text: it is read as Latin-1 "
+                                     "and written as column \"{}\"",
+                                     out_name, i + 1, n)});
+    else if (n != conds[i].description)
+      notices.push_back({results::NoticeKind::Info, 0,
+                         fmt::format("{}: test \"{}\" is written as column \"{}\"{}", out_name,
+                                     conds[i].description, n,
+                                     is_case_column_name(base) ? " (a column of that name is taken for the cases' "
+                                                                 "identifier and not analysed)"
+                                                               : "")});
+    written.insert(folded(n));
     names.push_back(n);
   }
 
   std::string out;
+  if (ids != nullptr) {
+    out += quote_cell(ids->column.empty() ? "case" : ids->column, delimiter);
+    out += delimiter;
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += delimiter;
     out += quote_cell(names[i], delimiter);
@@ -168,6 +227,11 @@ std::string write_wide_table(const pipeline::Study& study, char delimiter, std::
     std::size_t rows = 0;
     for (const auto& c : conds) rows = std::max(rows, (positive ? c.positive : c.negative).size());
     for (std::size_t k = 0; k < rows; ++k) {
+      if (ids != nullptr) {
+        const auto& group_ids = positive ? ids->positive : ids->negative;
+        if (k < group_ids.size()) out += quote_cell(group_ids[k], delimiter);
+        out += delimiter;
+      }
       out += positive ? '1' : '0';
       for (const auto& c : conds) {
         out += delimiter;
@@ -180,6 +244,7 @@ std::string write_wide_table(const pipeline::Study& study, char delimiter, std::
       const auto& counts = positive ? conds[i].positive_counts : conds[i].negative_counts;
       for (std::size_t cat = 0; cat < counts.size(); ++cat)
         for (double m = 0; m < counts[cat]; ++m) {
+          if (ids != nullptr) out += delimiter;  // (no list rows: never reached with ids)
           out += positive ? '1' : '0';
           for (std::size_t j = 0; j < conds.size(); ++j) {
             out += delimiter;

@@ -13,6 +13,11 @@
 
 namespace talven::tables {
 
+struct CaseIds;
+
+// `text`, read as Latin-1 (ISO 8859-1), in UTF-8.
+std::string latin1_to_utf8(std::string_view text);
+
 // `text` cut to at most `bytes` bytes without splitting a UTF-8 character.
 std::string cut_utf8(std::string_view text, std::size_t bytes);
 
@@ -33,7 +38,10 @@ std::string write_input_file(const pipeline::Study& study, std::string_view name
 // category number as its value.  A notice gives the options that analyse the
 // table as the study was analysed (ratings and directions, which a table
 // does not hold).
+//
+// With `ids` (the cases' identifiers, one per case of each group) the table
+// begins with their column.
 std::string write_wide_table(const pipeline::Study& study, char delimiter, std::string_view out_name,
-                             std::vector<results::Notice>& notices);
+                             std::vector<results::Notice>& notices, const CaseIds* ids = nullptr);
 
 }  // namespace talven::tables

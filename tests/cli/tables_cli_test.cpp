@@ -45,6 +45,16 @@ std::vector<std::string> split(const std::string& line, char d) {
   return cells;
 }
 
+// A table's text without its first column (the case identifiers that a
+// table written from a table keeps, and one written from an input file
+// cannot have).
+std::string without_first_column(const std::string& text, char d) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out += line.substr(line.find(d) + 1) + "\n";
+  return out;
+}
+
 // One data set of an input file, as the test writes it.
 struct Column {
   std::string name;
@@ -266,14 +276,16 @@ TEST(TablesOnTheCommandLine, TheJsonTellsWhatTheTableGave) {
       << o.err;
   const json j = json::parse(o.out);
   EXPECT_EQ(j["input"], "t.csv");
-  EXPECT_EQ(j["source"], json::parse(R"({"form": "wide table", "columns": [["y"], ["x"]], "rows_read": 10,
-      "rows_refused": [{"line": 3, "reason": "it has 3 cells where the first row names 5 columns"}]})"));
+  EXPECT_EQ(j["source"], json::parse(R"({"form": "wide table", "delimiter": "comma", "columns": [["y"], ["x"]], "case_column": "id",
+      "rows_read": 10, "rows_refused": [{"line": 3, "reason": "it has 3 cells where the first row names 5 columns"}],
+      "rows_refused_total": 1})"));
   EXPECT_EQ(j["analyses"][0]["descriptions"], json::array({"y", "x"}));
   EXPECT_EQ(j["analyses"][0]["cases"]["negative"]["paired"], 4);
   EXPECT_EQ(j["analyses"][0]["cases"]["positive"]["paired"], 4);
   EXPECT_EQ(j["analyses"][0]["cases"]["positive"]["only_2"], 1);
-  ASSERT_EQ(j["notices"].size(), 1u);
+  ASSERT_EQ(j["notices"].size(), 2u);
   EXPECT_EQ(j["notices"][0]["line"], 3);
+  EXPECT_EQ(j["notices"][1]["text"], "t.csv: 1 test value is missing (empty, NA, NaN, . or #)");
   // Reading strictly, the same row stops the reading.
   const Outcome strict = talven({"analyze", "t.csv", "--tests", "y,x", "--strict", "--quiet"});
   EXPECT_EQ(strict.status, kNotFinal);
@@ -402,6 +414,39 @@ TEST(TablesOnTheCommandLine, ATableMayHoldMoreThanFiveTests) {
   EXPECT_EQ(a, b);
 }
 
+// What a new user meets first: a workbook named .csv is named as one
+// whatever the options; a table of three tests says which were left out
+// and how to include them.
+TEST(TablesOnTheCommandLine, FirstRunFrictions) {
+  WorkFolder work("tables_first_run");
+  write_file(work.path() / "book.csv", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(200, 'x'));
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--truth", "dx"}, {"--long"}}) {
+    std::vector<std::string> args{"analyze", "book.csv", "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome o = talven(args);
+    EXPECT_EQ(o.status, kNotFinal) << (extra.empty() ? "" : extra[0]);
+    EXPECT_NE(o.err.find("workbook"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("is an input file"), std::string::npos) << o.err;
+  }
+  write_file(work.path() / "three.csv",
+             "truth,crp,albumin,pct\n0,1,40,0.1\n1,3,31,0.5\n0,2,38,0.2\n1,4,30,0.3\n0,1.5,35,0.4\n1,2.5,33,0.7\n");
+  const Outcome three = talven({"analyze", "three.csv", "--quiet", "--json", "-"});
+  const std::string left =
+      "three.csv: notice: holds 3 tests: tests 1 (crp) and 2 (albumin) are analysed, test 3 (pct) left out: --all "
+      "analyses every pair, --each every test alone, --datasets N,M the tests N and M";
+  EXPECT_NE(three.err.find(left), std::string::npos) << three.err;
+  bool in_json = false;
+  const json three_json = json::parse(three.out);
+  for (const auto& n : three_json["notices"]) in_json = in_json || n["text"] == "three.csv: holds 3 tests: "
+      "tests 1 (crp) and 2 (albumin) are analysed, test 3 (pct) left out: --all analyses every pair, --each every "
+      "test alone, --datasets N,M the tests N and M";
+  EXPECT_TRUE(in_json);
+  for (const char* chosen : {"--all", "--each"}) {
+    const Outcome o = talven({"analyze", "three.csv", "--quiet", chosen});
+    EXPECT_EQ(o.err.find("left out"), std::string::npos) << chosen << o.err;
+  }
+}
+
 // A .txt table is read as a table, never as an old-form input file; a
 // semicolon table with decimal commas is read with a notice.
 TEST(TablesOnTheCommandLine, TextTablesAndDecimalCommas) {
@@ -516,7 +561,7 @@ TEST(ConvertOnTheCommandLine, ShippedTablesRoundTripExactly) {
   ok({"convert", "scores.csv", "scores.roc"});
   ok({"convert", "scores.roc", "back.csv"});
   ok({"convert", "scores.csv", "direct.csv"});
-  EXPECT_EQ(read_file(work.path() / "back.csv"), read_file(work.path() / "direct.csv"));
+  EXPECT_EQ(read_file(work.path() / "back.csv"), without_first_column(read_file(work.path() / "direct.csv"), ','));
   for (const auto& choices : std::vector<std::vector<std::string>>{{"--test", "bivariate"}, {"--all", "--each"}}) {
     std::vector<std::string> t{"scores.csv"}, r{"scores.roc"};
     t.insert(t.end(), choices.begin(), choices.end());
@@ -540,15 +585,17 @@ TEST(ConvertOnTheCommandLine, ShippedTablesRoundTripExactly) {
     std::string first;
     std::getline(header, first);
     const auto names = split(first, ',');
-    ASSERT_EQ(names.size(), 9u);
+    ASSERT_EQ(names.size(), 10u);  // the cases' identifiers, the truth, 8 tests
+    EXPECT_EQ(names[0], "case");
     std::string five;
-    for (std::size_t k = 1; k <= 5; ++k) five += (k > 1 ? "," : "") + names[k];
+    for (std::size_t k = 2; k <= 6; ++k) five += (k > 2 ? "," : "") + names[k];
     ok({"convert", "wide.csv", "five.roc", "--tests", five, "--ratings", five});
     ok({"convert", "five.roc", "five_back.csv"});
     ok({"convert", "wide.csv", "five.csv", "--tests", five, "--ratings", five});
     // The values are the same; names longer than 12 characters come back cut
     // (each still its own).
-    const std::string back = read_file(work.path() / "five_back.csv"), direct = read_file(work.path() / "five.csv");
+    const std::string back = read_file(work.path() / "five_back.csv"),
+                      direct = without_first_column(read_file(work.path() / "five.csv"), ',');
     EXPECT_EQ(back.substr(back.find('\n')), direct.substr(direct.find('\n')));
     const auto back_names = split(back.substr(0, back.find('\n')), ',');
     EXPECT_EQ(std::set<std::string>(back_names.begin(), back_names.end()).size(), 6u) << back;
@@ -591,7 +638,7 @@ TEST(ConvertOnTheCommandLine, RandomDataRoundTripExactly) {
     ok(to_roc);
     ok({"convert", "random.roc", "back.tsv"});
     ok({"convert", "random.csv", "direct.tsv"});
-    EXPECT_EQ(read_file(work.path() / "back.tsv"), read_file(work.path() / "direct.tsv"));
+    EXPECT_EQ(read_file(work.path() / "back.tsv"), without_first_column(read_file(work.path() / "direct.tsv"), '\t'));
     std::vector<std::string> table{"random.csv", "--all", "--test", "bivariate"};
     table.insert(table.end(), options.begin(), options.end());
     const json from_table = analyses_of(table);
@@ -614,6 +661,9 @@ TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
   write_file(work.path() / "skip.roc", "Title\nVEN\n\"A\" \"B\"\nCLL CLL\n1 2\n3\n4 5\n*\n6 7\n8 9\n*\n");
   write_file(work.path() / "x.csv", "truth,score\n0,1\n1,x\n");
   write_file(work.path() / "untitled.roc", "VEN\n\"A\"\nCLL\n1\n*\n2\n*\n");
+  write_file(work.path() / "big.csv", "truth,score\n0,1\n1,3.4028234663852886e38\n0,2\n1,4\n");
+  write_file(work.path() / "locked.csv", "locked");
+  fs::permissions(work.path() / "locked.csv", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -633,6 +683,17 @@ TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
       {{"skip.roc", "keep.csv", "--strict"}, kNotFinal,
        "talven: skip.roc: --strict: 1 warning fails the conversion; keep.csv is not written"},
       {{"s.csv", "keep.csv", "--frobnicate"}, kUsageError, "talven convert: unknown option '--frobnicate'"},
+      // A value that an input file would read back as missing.
+      {{"big.csv", "keep.roc"}, kNotFinal,
+       "talven: big.csv:3: column \"score\": \"3.4028234663852886e38\" is too large: values must be smaller in "
+       "magnitude than 3.4028234663852886e+38"},
+      // A read-only file is not replaced, as cp does not.
+      {{"s.csv", "locked.csv"}, kNotFinal,
+       "talven: cannot write the converted file locked.csv: it is read-only: make it writable (chmod u+w) or name "
+       "another file"},
+      // Tables are read from their file.
+      {{"-", "keep.csv", "--long"}, kUsageError,
+       "talven convert: --long applies to tables, which are read from their file, not from standard input"},
   };
   for (const Row& r : rows) {
     std::vector<std::string> args{"convert"};
@@ -651,6 +712,14 @@ TEST(ConvertOnTheCommandLine, WhatCannotBeConvertedIsNamedAndNothingWritten) {
     EXPECT_FALSE(fs::exists(work.path() / "out.xlsx"));
   }
   EXPECT_EQ(read_file(work.path() / "s.csv"), read_file(kExamples / "scores.csv"));
+  EXPECT_EQ(read_file(work.path() / "locked.csv"), "locked");
+  // The table with the value an input file cannot hold is refused by analyze
+  // too, in the same words (never by a name of the program's own).
+  const Outcome big = talven({"analyze", "big.csv", "--quiet"});
+  EXPECT_EQ(big.status, kNotFinal);
+  EXPECT_NE(big.err.find("big.csv:3: column \"score\": \"3.4028234663852886e38\" is too large"), std::string::npos)
+      << big.err;
+  EXPECT_EQ(big.err.find("kNoValue"), std::string::npos) << big.err;
   // Without --strict the skipped case line is named, and the rest converted.
   const std::string said = ok({"convert", "skip.roc", "skip.csv"});
   EXPECT_NE(said.find("talven: skip.roc:6: warning: --- not enough data entered ---"), std::string::npos) << said;
@@ -705,8 +774,8 @@ TEST(ConvertOnTheCommandLine, TheJsonOfAnInputFileTellsWhatItGave) {
 
   write_file(work.path() / "counts.roc", read_file(kExamples / "rating_one_test.roc"));
   const json c = results_of({"counts.roc"}, status);
-  EXPECT_EQ(c["source"], json::parse(R"({"form": "roc", "columns": [["Chest film"]], "rows_read": 105,
-      "rows_refused": []})"));
+  EXPECT_EQ(c["source"], json::parse(R"({"form": "roc", "delimiter": null, "columns": [["Chest film"]], "case_column": null,
+      "rows_read": 105, "rows_refused": [], "rows_refused_total": 0})"));
 }
 
 // A table's report holds every analysis of the command, whether it goes to

@@ -453,6 +453,11 @@ TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
       {"a condition it lacks", {good, good}, pair_of(1, 3), "condition 3 is chosen"},
       {"all pairs of one", {good}, all_pairs(), "all pairs needs two"},
       {"infinite value", {lists(DataType::Continuous, {1, inf}, {2, 3})}, pair_of(1, 1), "not a finite number"},
+      // The largest single-precision number marks a missing value: named
+      // in the user's words, not by a constant of the program.
+      {"the missing-value mark", {lists(DataType::Continuous, {1, 3.4028234663852886e38}, {2, 3})}, pair_of(1, 1),
+       "smaller in magnitude than 3.4028234663852886e+38 (the largest single-precision number, which marks a "
+       "missing value): give such a number, or leave the case's value missing"},
       {"counts and values", {[&] { auto c = good_counts; c.negative = {1}; return c; }()}, pair_of(1, 1),
        "both case values and category counts"},
       {"counts of a continuous scale", {[&] { auto c = good_counts; c.type = DataType::Continuous; return c; }()},

@@ -68,7 +68,7 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(keys(j), (V{"program", "version", "input", "title", "source", "analyses", "notices"}));
-  EXPECT_EQ(keys(j["source"]), (V{"form", "columns", "rows_read", "rows_refused"}));
+  EXPECT_EQ(keys(j["source"]), (V{"form", "delimiter", "columns", "case_column", "rows_read", "rows_refused", "rows_refused_total"}));
   const auto& an = j["analyses"][0];
   EXPECT_EQ(keys(an), (V{"datasets", "descriptions", "design", "status", "messages", "notices", "cases",
                          "conditions", "correlation", "test", "cov_ab", "partial_area_difference", "empirical",

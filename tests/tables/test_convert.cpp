@@ -85,6 +85,26 @@ TEST_F(Convert, TablesIntoTablesAndInputFilesThroughTheirReader) {
   EXPECT_NE(r.notices[0].text.find("--ratings Film"), std::string::npos);
 }
 
+// A table written as a wide table keeps its cases' identifiers: the case
+// column of a long table, the identifier column of a wide one; the table
+// read back names it as its case column.
+TEST_F(Convert, TheCaseIdentifiersAreKept) {
+  const std::string lng = put("reads.csv", "case,truth,test,value\nn1,0,A,1\np1,1,A,5\nn1,0,B,2\np1,1,B,4\nn2,0,A,2\n");
+  TableOptions o;
+  o.long_form = true;
+  const Conversion l = convert(lng, path("wide.csv"), o, no_input);
+  EXPECT_EQ(l.error, "");
+  EXPECT_EQ(slurp(path("wide.csv")), "case,truth,A,B\nn1,0,1,2\nn2,0,2,\np1,1,5,4\n");
+
+  const std::string wide = put("w.csv", "patient,truth,crp\n\"P 1\",0,1.5\nP2,1,2\nP3,0,0.5\n");
+  const Conversion w = convert(wide, path("w.tsv"), {}, no_input);
+  EXPECT_EQ(w.error, "");
+  EXPECT_EQ(slurp(path("w.tsv")), "patient\ttruth\tcrp\nP 1\t0\t1.5\nP3\t0\t0.5\nP2\t1\t2\n");
+  const TableStudy back = read_table_file(path("w.tsv"), {});
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.source.case_column, "patient");
+}
+
 TEST_F(Convert, RefusalsWriteNothing) {
   const std::string csv = put("s.csv", "truth,score\n0,1\n1,2\n");
   const std::string bad = put("bad.csv", "truth,score\n0,1\n1,x\n");

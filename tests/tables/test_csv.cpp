@@ -18,10 +18,10 @@ struct Read {
   std::vector<std::string> rows;  // "line: cell|cell|cell"
 };
 
-Read read_text(const std::string& text) {
+Read read_text(const std::string& text, const char* name = "t.csv") {
   Read r;
   std::istringstream in(text);
-  r.error = read_rows(in, "t.csv", r.dialect, [&](std::span<const std::string_view> cells, long line) {
+  r.error = read_rows(in, name, r.dialect, [&](std::span<const std::string_view> cells, long line) {
     std::string row = std::to_string(line) + ":";
     for (std::size_t i = 0; i < cells.size(); ++i) row += (i ? "|" : " ") + std::string(cells[i]);
     r.rows.push_back(row);
@@ -58,6 +58,17 @@ TEST(ReadRows, DialectsQuotingLineEndsAndLines) {
       {"more semicolons than commas", "a;b;c,d\n1;2;3,4\n", ';', false, {"1: a|b|c,d", "2: 1|2|3,4"}},
       {"a delimiter inside quotes does not count", "\"a;b\",c\n1,2\n", ',', false, {"1: a;b|c", "2: 1|2"}},
       {"empty cells at the end", "a,b,c\n1,,\n", ',', false, {"1: a|b|c", "2: 1||"}},
+      // A lone CR ends a line as LF and CR LF do.
+      {"CR line ends counted", "truth,score\r0,1\r\r1,2\r", ',', false, {"1: truth|score", "2: 0|1", "4: 1|2"}},
+      {"CR, CR LF and LF mixed", "a,b\r1,2\r\n3,4\n\r5,6", ',', false, {"1: a|b", "2: 1|2", "3: 3|4", "5: 5|6"}},
+      {"a CR inside a quoted cell counts", "name,truth\r\"two\rlines\",0\rlast,1\r", ',', false,
+       {"1: name|truth", "2: two\rlines|0", "4: last|1"}},
+      // The delimiter is looked for in the first row, whose quoted cells may
+      // hold line ends.
+      {"a quoted line end in the first header cell", "\"truth\nstatus\";score\n0;1\n", ';', false,
+       {"1: truth\nstatus|score", "3: 0|1"}},
+      {"a quoted CR LF in the header, after blank lines", "\r\n\"a\r\nb\"\tc\r\n1\t2\r\n", '\t', false,
+       {"2: a\r\nb|c", "4: 1|2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,6 +78,45 @@ TEST(ReadRows, DialectsQuotingLineEndsAndLines) {
     EXPECT_EQ(r.dialect.bom, c.bom);
     EXPECT_EQ(r.rows, c.rows);
   }
+}
+
+// A file named .tsv is split at TABs; otherwise a tie between delimiters in
+// the first row is decided by the data rows (as many cells as the first
+// row, cells that are numbers), and the choice is told.
+TEST(ReadRows, TheDelimiterOfATie) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::string text;
+    char delimiter;
+    std::string choice;
+  } cases[] = {
+      {"a TAB file whose header holds a comma", "t.csv", "truth\tscore, log\n0\t1.5\n1\t2.5\n", '\t',
+       "the first row holds as many commas as TABs: the cells are read as separated by TABs, which split the "
+       "data rows into its columns and into numbers"},
+      {"a semicolon file whose header holds a comma", "t.csv", "truth;score (0,1)\n0;0,5\n1;1,5\n", ';',
+       "the first row holds as many commas as semicolons: the cells are read as separated by semicolons, "
+       "which split the data rows into its columns and into numbers"},
+      {"a comma file whose header holds a semicolon", "t.txt", "truth,a;b\n0,1\n1,2\n", ',',
+       "the first row holds as many commas as semicolons: the cells are read as separated by commas, which "
+       "split the data rows into its columns and into numbers"},
+      {"a tie without data rows", "t.csv", "a;b,c\n", ',',
+       "the first row holds as many commas as semicolons: the cells are read as separated by commas (no data "
+       "row tells them apart)"},
+      {"no tie: nothing told", "t.csv", "a,b,c;d\n1,2,3;4\n", ',', ""},
+      {"a .tsv file is split at TABs", "t.tsv", "a,b,c\td\n1,2,3\t4\n", '\t', ""},
+      {"a .TSV file too", "T.TSV", "x,y\tz\n1,2\t3\n", '\t', ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = read_text(c.text, c.name);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.dialect.delimiter, c.delimiter);
+    EXPECT_EQ(r.dialect.choice, c.choice);
+  }
+  EXPECT_EQ(read_text("a,b\n1,2\n", "t.tsv").error,
+            "t.tsv:1: the first row holds no TAB: a .tsv file's cells are separated by TABs (name the file .csv "
+            "when they are separated by commas or semicolons)");
 }
 
 TEST(ReadRows, RowsLongerThanOneBlockOfTheFile) {
@@ -99,6 +149,8 @@ TEST(ReadRows, BrokenQuotingNamesTheLine) {
       {"a,b\n1,2\n3,4\"5\n", "t.csv:3: a quoted cell is not closed where it should be"},
       {"a,b\n1,2\n3,\"4\n5,6\n", "t.csv:3: a quoted cell that begins in this row is never closed"},
       {"a,b\n1,2\n\n\r\n3,\"4\n5,6\n", "t.csv:5: a quoted cell that begins in this row is never closed"},
+      {"a,b\r1,2\r3,\"4\"x\r", "t.csv:3: a quoted cell is not closed where it should be"},
+      {"a,b\r\"x\ry\",1\r3,\"4\"x\r", "t.csv:4: a quoted cell is not closed where it should be"},
       {"a,b\n\"x\ny\",1\n3,\"4\"x\n", "t.csv:4: a quoted cell is not closed where it should be"},
       {"a b c\n1 2 3\n", "t.csv:1: the first row does not name columns separated by commas, semicolons or TABs"},
       {"\n \n", "t.csv: holds no rows"},

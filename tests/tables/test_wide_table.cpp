@@ -51,11 +51,55 @@ TEST(WideTable, CasesPairedByRowMissingValuesAndTheUsualColumns) {
   EXPECT_EQ(s.source.form, "wide table");
   EXPECT_EQ(s.source.rows_read, 7);
   EXPECT_EQ(s.source.columns, (std::vector<std::vector<std::string>>{{"score"}, {"marker"}}));
-  ASSERT_EQ(s.source.refused.size(), 1u);
-  EXPECT_EQ(s.source.refused[0].line, 6);
-  EXPECT_EQ(s.source.refused[0].reason, "it holds no value in any test column");
+  // Missing values are ordinary: counted in one notice, with the row that
+  // holds none, not refused one by one.
+  EXPECT_TRUE(s.source.refused.empty());
   ASSERT_EQ(s.notices.size(), 1u);
-  EXPECT_EQ(s.notices[0].text, "scores.csv:6: row refused: it holds no value in any test column");
+  EXPECT_EQ(s.notices[0].kind, results::NoticeKind::Info);
+  EXPECT_EQ(s.notices[0].text,
+            "scores.csv: 6 test values are missing (empty, NA, NaN, . or #); 1 row holds no value in any test "
+            "column and is left out (line 6)");
+}
+
+// One test of many NA: one notice, the lines of the rows left out named up
+// to ten.
+TEST(WideTable, MissingValuesOfOneTestAreToldOnce) {
+  std::string text = "truth,score\n0,1\n1,2\n0,3\n1,4\n";
+  for (int k = 0; k < 12; ++k) text += k % 2 ? "1,NA\n" : "0,\n";
+  const TableStudy s = read(text);
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.notices.size(), 1u);
+  EXPECT_EQ(s.notices[0].text,
+            "scores.csv: 12 test values are missing (empty, NA, NaN, . or #); 12 rows hold no value in any test "
+            "column and are left out (lines 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, and 2 more)");
+  EXPECT_EQ(s.source.rows_read, 16);
+}
+
+// A column whose cells are text (an identifier under another name) is
+// taken as the cases' identifier, with a notice, when no tests are named;
+// a number later in it, or no test column with numbers, is an error that
+// names --tests.
+TEST(WideTable, ATextColumnIsTakenAsTheIdentifier) {
+  const TableStudy s = read("patient,truth,crp,albumin\nP025,0,1.5,40\nP026,1,3.5,31\nP027,0,1.2,38\nP028,1,4,30\n");
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.source.case_column, "patient");
+  EXPECT_EQ(s.source.columns, (std::vector<std::vector<std::string>>{{"crp"}, {"albumin"}}));
+  ASSERT_EQ(s.study.conditions.size(), 2u);
+  EXPECT_TRUE(same(s.study.conditions[1].positive, {31, 30}));
+  ASSERT_EQ(s.notices.size(), 1u);
+  EXPECT_EQ(s.notices[0].text,
+            "scores.csv:2: column \"patient\" holds text (\"P025\"), not numbers: it is taken as an identifier of the "
+            "cases and left out of the analysis (name the test columns with --tests to choose them)");
+  EXPECT_EQ(read("patient,truth,crp\nP025,0,1.5\n7,1,3.5\n").error,
+            "scores.csv:3: column \"patient\": \"7\" is a number, but the column was taken as an identifier of the "
+            "cases for its text (\"P025\" on line 2): name the test columns with --tests");
+  EXPECT_EQ(read("truth,crp\n0,high\n1,3.5\n").error,
+            "scores.csv:2: column \"crp\": \"high\" is not a number (no test column holds numbers: name the test "
+            "columns with --tests)");
+  WideOptions named;
+  named.tests = {"crp", "patient"};
+  EXPECT_EQ(read("patient,truth,crp\nP025,0,1.5\nP026,1,3.5\n", named).error,
+            "scores.csv:2: column \"patient\": \"P025\" is not a number");
 }
 
 TEST(WideTable, TruthCodesTestsRatingsAndDirections) {
@@ -156,11 +200,80 @@ TEST(WideTable, FaultsNameTheFileTheLineAndTheColumn) {
        "scores.csv:2: column \"score\": \"1e999\" is not a number"},
       {"an infinite number", "truth,score\n0,inf\n", {},
        "scores.csv:2: column \"score\": \"inf\" is not a number"},
+      // An input file holds a missing value as the largest single-precision
+      // number: a table value that large (or larger) would be lost.
+      {"the largest single-precision number", "truth,score\n0,1\n1,3.4028234663852886e38\n", {},
+       "scores.csv:3: column \"score\": \"3.4028234663852886e38\" is too large: values must be smaller in "
+       "magnitude than 3.4028234663852886e+38 (the largest single-precision number, which an input file "
+       "holds as a missing value): rescale the column"},
+      {"a larger negative number", "truth,score\n0,-1e300\n", {},
+       "scores.csv:2: column \"score\": \"-1e300\" is too large: values must be smaller in magnitude than "
+       "3.4028234663852886e+38 (the largest single-precision number, which an input file holds as a missing "
+       "value): rescale the column"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(read(c.text, c.options).error, c.error);
   }
+}
+
+// The largest value below the missing-value mark is an ordinary value.
+TEST(WideTable, ValuesJustBelowTheMissingMarkAreKept) {
+  const TableStudy s = read("truth,score\n0,1\n0,-3.4028234663852882e38\n1,3.4028234663852882e38\n1,2\n");
+  ASSERT_EQ(s.error, "");
+  EXPECT_TRUE(same(s.study.conditions[0].negative, {1, -3.4028234663852882e38}));
+  EXPECT_TRUE(same(s.study.conditions[0].positive, {3.4028234663852882e38, 2}));
+}
+
+// Refused rows cost no memory each: the first 1000 are kept with their
+// reasons, the first 10 told in a notice each, and the rest summed up in
+// one notice, on both forms of table.
+TEST(RefusedRows, TheFirstThousandKeptTheRestCounted) {
+  struct Case {
+    const char* what;
+    int refused;
+    std::size_t kept;
+    std::string summary;  // "" for none
+  };
+  const Case cases[] = {
+      {"ten", 10, 10, ""},
+      {"eleven", 11, 11,
+       "t.csv: 11 rows refused in all (the first 10 named above; each is listed with its reason in the source "
+       "of the JSON results)"},
+      {"1025", 1025, 1000,
+       "t.csv: 1025 rows refused in all (the first 10 named above; the first 1000 are listed with their reasons "
+       "in the source of the JSON results, the other 25 counted)"},
+  };
+  for (const Case& c : cases)
+    for (const bool long_form : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (long_form ? " (long)" : " (wide)"));
+      std::string text = long_form ? "case,truth,test,value\n" : "truth,score\n";
+      const std::string good[] = {long_form ? "a,0,T,1\n" : "0,1\n", long_form ? "b,1,T,2\n" : "1,2\n",
+                                  long_form ? "c,0,T,3\n" : "0,3\n", long_form ? "d,1,T,4\n" : "1,4\n"};
+      text += good[0] + good[1];
+      for (int k = 0; k < c.refused; ++k) text += long_form ? "e,0,T,1,extra\n" : "0,1,extra\n";
+      text += good[2] + good[3];
+      std::istringstream in(text);
+      TableStudy s;
+      if (long_form) {
+        s = long_table_study(read_long_table(in, "t.csv", {}), "t.csv", {});
+      } else {
+        s = read_wide_table(in, "t.csv", {});
+      }
+      ASSERT_EQ(s.error, "");
+      EXPECT_EQ(s.source.refused_total, c.refused);
+      ASSERT_EQ(s.source.refused.size(), c.kept);
+      EXPECT_EQ(s.source.refused.back().line, long(3 + c.kept));
+      EXPECT_EQ(s.source.rows_read, c.refused + 4);
+      std::size_t row_notices = 0;
+      std::string summary;
+      for (const auto& n : s.notices) {
+        if (n.text.find(": row refused: ") != std::string::npos) ++row_notices;
+        else if (n.text.find("rows refused in all") != std::string::npos) summary = n.text;
+      }
+      EXPECT_EQ(row_notices, std::min<std::size_t>(c.refused, 10));
+      EXPECT_EQ(summary, c.summary);
+    }
 }
 
 TEST(WideTable, StrictMakesARefusedRowAnError) {

@@ -102,6 +102,8 @@ TEST(WriteInputFile, AStudyThatDoesNotFitIsRefused) {
   pipeline::Study wide;
   for (int i = 0; i < 5; ++i)
     wide.conditions.push_back(condition("t" + std::to_string(i), {0.12345678901234566, 2}, {3, 4}));
+  pipeline::Study huge;
+  huge.conditions.push_back(condition("score", {1, 2}, {3, -3.4028234663852886e38}));
   const struct {
     const pipeline::Study* study;
     std::string error;
@@ -111,6 +113,10 @@ TEST(WriteInputFile, AStudyThatDoesNotFitIsRefused) {
        "t.csv: actually-negative case 1 needs 99 columns for its values (0.12345678901234566\t"
        "0.12345678901234566\t0.12345678901234566\t0.12345678901234566\t0.12345678901234566), more "
        "than the 80 of an input file's line: convert fewer tests at a time (--tests)"},
+      {&huge,
+       "t.csv: test \"score\", actually-positive case 2: the value -3.4028234663852886e38 cannot be written "
+       "into an input file, which reads values of magnitude 3.4028234663852886e+38 or more as missing: rescale "
+       "the test"},
   };
   for (const auto& c : cases) {
     std::vector<results::Notice> notices;
@@ -118,6 +124,61 @@ TEST(WriteInputFile, AStudyThatDoesNotFitIsRefused) {
     EXPECT_EQ(write_input_file(*c.study, "t.csv", notices, error), "");
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A test whose name a reader takes for the cases' identifier column (Case,
+// ID, case_id, caseid, in any case) is renamed, with a notice, so that the
+// table read back analyses it; the reader names an identifier column it
+// leaves out in the source.
+TEST(WriteWideTable, ATestNamedAsTheIdentifierIsRenamedAndReadBack) {
+  for (const char* name : {"Case", "ID", "case_id", "CaseID"}) {
+    SCOPED_TRACE(name);
+    pipeline::Study s;
+    s.conditions.push_back(condition(name, {1, 2}, {3, 4}, pipeline::DataType::Rating));
+    s.conditions.push_back(condition("Digital", {2, 1}, {4, 3}));
+    std::vector<results::Notice> notices;
+    const std::string text = write_wide_table(s, ',', "out.csv", notices);
+    const std::string renamed = std::string(name) + "_2";
+    EXPECT_EQ(text.substr(0, text.find('\n')), "truth," + renamed + ",Digital");
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].text, "out.csv: test \"" + std::string(name) + "\" is written as column \"" + renamed +
+                                   "\" (a column of that name is taken for the cases' identifier and not analysed)");
+    EXPECT_EQ(notices[1].text,
+              "out.csv: a table does not say which tests are ratings or which direction they have: analyse it "
+              "with --ratings " + renamed);
+    std::istringstream in(text);
+    const TableStudy back = read_wide_table(in, "out.csv", {});
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.study.conditions.size(), 2u);
+    EXPECT_EQ(back.study.conditions[0].description, renamed);
+    EXPECT_EQ(back.source.case_column, "");
+  }
+  std::istringstream in("Case,truth,Digital\nc1,0,1\nc2,1,2\n");
+  const TableStudy with_id = read_wide_table(in, "in.csv", {});
+  ASSERT_EQ(with_id.error, "");
+  EXPECT_EQ(with_id.source.case_column, "Case");
+  EXPECT_EQ(with_id.source.columns, (std::vector<std::vector<std::string>>{{"Digital"}}));
+}
+
+// A description in Latin-1 (as an input file may hold it) is written into
+// the header in UTF-8, with a notice, so that the table reads back.
+TEST(WriteWideTable, ADescriptionInLatin1IsWrittenInUtf8) {
+  pipeline::Study s;
+  s.conditions.push_back(condition("R\xF6ntgen", {1, 2}, {3, 4}));
+  s.conditions.push_back(condition("Gr\xFC\xDF" "e", {2, 1}, {4, 3}));
+  s.conditions.push_back(condition("R\xC3\xB6ntgen", {2, 1}, {4, 3}));  // already UTF-8, the same name
+  std::vector<results::Notice> notices;
+  const std::string text = write_wide_table(s, ',', "out.csv", notices);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "truth,R\xC3\xB6ntgen,Gr\xC3\xBC\xC3\x9F" "e,R\xC3\xB6ntgen_2");
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0].text,
+            "out.csv: the description of test 1 is not UTF-8 text: it is read as Latin-1 and written as column "
+            "\"R\xC3\xB6ntgen\"");
+  EXPECT_EQ(notices[2].text, "out.csv: test \"R\xC3\xB6ntgen\" is written as column \"R\xC3\xB6ntgen_2\"");
+  std::istringstream in(text);
+  const TableStudy back = read_wide_table(in, "out.csv", {});
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.study.conditions[1].description, "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
 TEST(WriteWideTable, ReadsBackToTheSameValues) {
