@@ -8,11 +8,13 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make bench` builds the
 # benchmarks (they are not run by `make test`).  `make fuzz` builds the
 # libFuzzer targets with clang (build-fuzz/fuzz_session, the dialogue, and
-# build-fuzz/fuzz_analyze, the command line); `make python` builds the
+# build-fuzz/fuzz_analyze, the command line, and build-fuzz/fuzz_tables, the
+# table routes of analyze, convert and mrmc); `make python` builds the
 # Python module (import talven) into build-run/python, and `make install`
 # installs it too, for the system's /usr/bin/python3; `make fuzz-run` runs
 # FUZZ_TARGET (fuzz_session unless given) for FUZZ_SECONDS on a scratch copy
-# of tests/fuzz/corpus/ (one job).
+# of its corpus (tests/fuzz/tables_corpus/ for fuzz_tables,
+# tests/fuzz/corpus/ for the others; one job).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all setup-run setup-test setup-bench setup-fuzz setup-python build build-run run python install test test-sanitize bench fuzz fuzz-run clean
@@ -80,7 +82,7 @@ build-fuzz/CMakeCache.txt: | setup-fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_TESTS=OFF -DTALVEN_FUZZ=ON
 
 fuzz: setup-fuzz build-fuzz/CMakeCache.txt
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_session fuzz_analyze
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_session fuzz_analyze fuzz_tables
 
 FUZZ_SECONDS ?= 600
 FUZZ_TARGET ?= fuzz_session
@@ -88,7 +90,7 @@ fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
 	ASAN_OPTIONS=detect_leaks=0 $(CURDIR)/build-fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -timeout=60 \
 	  -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ \
-	  $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/corpus
+	  $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/$(if $(filter fuzz_tables,$(FUZZ_TARGET)),tables_corpus,corpus)
 
 clean:
 	rm -rf build build-run build-asan build-bench build-fuzz

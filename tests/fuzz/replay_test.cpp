@@ -22,6 +22,7 @@
 #include "cli/cli.hpp"
 #include "fuzz_analyze_entry.hpp"
 #include "fuzz_entry.hpp"
+#include "fuzz_tables_entry.hpp"
 
 namespace talven::fuzz {
 namespace {
@@ -211,6 +212,65 @@ TEST(FuzzReplay, CommandLineRunsReachTheAnalysis) {
       },
       kHangSeconds);
   EXPECT_EQ(outcome, "") << "(5: a run did not end ok, 6: no report, 7: the JSON of --each)";
+}
+
+// The table corpus through every table route (analyze wide and long,
+// convert both ways with the round trip checked value for value, mrmc),
+// each file in a forked child; the child's standard error names the faults.
+TEST(FuzzReplayTables, EveryCorpusFileGoesCleanlyThroughTheTableRoutes) {
+  const fs::path corpus = fs::path(TALVEN_SOURCE_DIR) / "tests" / "fuzz" / "tables_corpus";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(corpus))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 5u) << "corpus missing under " << corpus;
+  for (const auto& f : files) {
+    const std::string bytes = read_file(f);
+    const std::string outcome = run_guarded(
+        [&bytes] {
+          const fs::path folder = work_folder();
+          if (folder.empty()) return 3;
+          std::error_code ec;
+          fs::current_path(folder, ec);
+          const std::string faults =
+              run_tables_on_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+          if (!faults.empty()) std::fprintf(stderr, "%s", faults.c_str());
+          fs::current_path(fs::temp_directory_path(ec), ec);
+          fs::remove_all(folder, ec);
+          return faults.empty() ? 0 : 10;
+        },
+        kHangSeconds);
+    EXPECT_EQ(outcome, "") << f.filename().string() << " (exit status 10: a fault, named above)";
+  }
+}
+
+// The round trip's comparison names the first value that changed, a case
+// lost and a test lost, and passes equal studies (a missing value equal only
+// to a missing value).
+TEST(FuzzReplayTables, SameValuesNamesWhatChanged) {
+  auto study = [](std::vector<std::vector<double>> negatives) {
+    pipeline::Study s;
+    for (auto& n : negatives) {
+      pipeline::StudyCondition c;
+      c.negative = std::move(n);
+      c.positive = {1.0};
+      s.conditions.push_back(std::move(c));
+    }
+    return s;
+  };
+  const double none = pipeline::kNoValue;
+  struct Case {
+    std::vector<std::vector<double>> a, b;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{0.5, none}}, {{0.5, none}}, ""},
+      {{{0.5, none}}, {{0.5, 0.0}}, "test 1, case 2: a value changed"},
+      {{{0.5, 2.0}}, {{0.5, 2.0000000000000004}}, "test 1, case 2: a value changed"},
+      {{{0.5, 2.0}}, {{0.5}}, "test 1: 2 cases became 1"},
+      {{{0.5}, {1.0}}, {{0.5}}, "2 tests became 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_values(study(c.a), study(c.b)), c.expected) << c.expected;
 }
 
 // The guard itself: a child that never ends is reported as a hang, one that
