@@ -34,10 +34,11 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"pipeline", {"input", "prep", "estimation", "report", "measures", "textio", "numeric", "state", "results"}},
     {"tables", {"pipeline", "input", "textio", "state", "results"}},
     {"mrmc", {"tables", "pipeline", "measures", "results", "input", "textio", "numeric", "state"}},
+    {"power", {"mrmc", "results"}},
     {"session",
      {"pipeline", "input", "prep", "estimation", "report", "textio", "numeric", "state", "results"}},
     {"cli",
-     {"pipeline", "tables", "mrmc", "measures", "results", "input", "prep", "estimation", "report", "textio",
+     {"pipeline", "tables", "mrmc", "power", "measures", "results", "input", "prep", "estimation", "report", "textio",
       "numeric", "state"}},
     // The Python module runs the commands, as main() does.
     {"python", {"cli", "state"}},
