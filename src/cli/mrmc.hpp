@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "mrmc/read.hpp"
+#include "cli/study_args.hpp"
 
 namespace talven::cli {
 
@@ -32,12 +32,10 @@ class MrmcCommand {
   int failed(const std::string& why, bool json, std::ostream& out, std::ostream& err) const;
 
   CLI::App* sub_ = nullptr;
-  std::string file_, fom_ = "empirical", cov_ = "jackknife";
-  std::string boot_, seed_, modalities_, alpha_, threads_;
-  mrmc::TableColumns columns_;
-  std::string positive_, negative_;
+  std::string file_, alpha_;
+  StudyArgs study_;  // --fom, --cov, ..., the columns and truth codes, --strict
   std::array<std::string, 3> paths_;  // the outputs' paths, in the order of kOutputs
-  bool quiet_ = false, strict_ = false;
+  bool quiet_ = false;
 };
 
 }  // namespace talven::cli

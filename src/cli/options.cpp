@@ -11,6 +11,7 @@
 // talven mrmc FILE [options]      a reader study (cli/mrmc.hpp)
 // talven convert IN OUT [options] a table as an input file, or an input file
 //                                 as a table (cli/convert.hpp)
+// talven power PILOT [options]    planning a reader study (cli/power.hpp)
 //
 // PATH '-' is standard output, which takes one output.  An unknown command
 // or option is named, with the nearest known name when one is near.
@@ -34,6 +35,7 @@
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
 #include "cli/outputs.hpp"
+#include "cli/power.hpp"
 #include "cli/table_options.hpp"
 #include "pipeline/tests.hpp"
 #include "results/results.hpp"
@@ -179,6 +181,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   MrmcCommand mrmc(app);
   // talven convert IN OUT: between tables and input files.
   ConvertCommand convert(app);
+  // talven power PILOT: planning a reader study.
+  PowerCommand power(app);
 
   // A command name that is not one: the nearest one is suggested.  (The
   // option of the program itself are --help and --version.)
@@ -217,6 +221,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   }
   if (mrmc.parsed()) return mrmc.run(out, err);
   if (convert.parsed()) return convert.run(out, err);
+  if (power.parsed()) return power.run(out, err);
   // The first unknown option, else the first argument too many.
   if (const std::string extras = extras_message(*an); !extras.empty()) {
     err << extras;
