@@ -50,3 +50,4 @@ void BM_PowerOfOneDesign(benchmark::State& state) {
 BENCHMARK(BM_PowerOfOneDesign)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();

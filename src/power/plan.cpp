@@ -4,13 +4,13 @@
 // conjectured components (Hillis and Schartz 2018).
 //
 // Chosen: a negative reader x modality variance s2 is taken as 0, and so is
-// a negative Cov2 - Cov3.  Both are estimates of variances (s2 of the
-// readers' interaction with the modalities; Cov2 - Cov3 of the readers' own
-// case-sampling variability of a difference) whose true values cannot be
-// negative; a negative estimate is sampling noise, and keeping it would
-// shrink the error term below what the study can have and overstate the
-// power.  The same constraint is what the analysis of the pilot applies to
-// its own error term (Hillis 2007).
+// a negative Cov2 - Cov3.  s2 is the variance of the readers' interaction
+// with the modalities, Cov2 - Cov3 half the covariance over case samples of
+// two readers' differences between the modalities; neither can be negative
+// in the model, so a negative estimate is sampling noise, and keeping it
+// would shrink the error term below what any study can have and overstate
+// the power.  The constraint on Cov2 - Cov3 is the one the pilot's own
+// analysis applies to its error term (Hillis 2007).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
