@@ -55,11 +55,13 @@ bool parse_readers(const std::string& s, int& from, int& to) {
   return true;
 }
 
-// The analyses of --analysis: one name of the declared list, or "all".
-std::string analysis_names() {
+// The analyses of --analysis: one name of the declared list, or "all";
+// joined by `bar` ("rrrc|frrc|rrfc|all"), else listed ("rrrc, frrc, rrfc or
+// all").
+std::string analysis_names(bool bar) {
   std::string names;
-  for (const auto& a : power::kAnalyses) names += std::string(names.empty() ? "" : "|") + a.name;
-  return names + "|all";
+  for (const auto& a : power::kAnalyses) names += std::string(names.empty() ? "" : bar ? "|" : ", ") + a.name;
+  return names + (bar ? "|all" : " or all");
 }
 
 }  // namespace
@@ -99,10 +101,9 @@ PowerCommand::PowerCommand(CLI::App& app) {
   for (const auto& a : power::kAnalyses) analyses_help += std::string(" ") + a.name + ", " + a.title + ";";
   analyses_help += " all, the three";
   sub_->add_option("--analysis", analysis_, analyses_help)
-      ->type_name(analysis_names())
+      ->type_name(analysis_names(true))
       ->check([](const std::string& s) {
-        return must(s == "all" || power::analysis_named(s).has_value(),
-                    "must be one of rrrc, frrc, rrfc or all");
+        return s == "all" || power::analysis_named(s) ? std::string() : "must be one of " + analysis_names(false);
       });
   sub_->add_option("--max-cases", max_cases_,
                    "The most cases the search for --target-power goes to (default " +
