@@ -128,8 +128,8 @@ PowerCommand::PowerCommand(CLI::App& app) {
       "Standard output holds one output: the report, unless --quiet is given or another output is '-'.\n\n"
       "Exit status: 0 every power found; 1 the pilot could not be read or analysed, a power is not defined or "
       "a target not reached (said on standard error), or an output not written; 2 a usage error.\n\n"
-      "The pilots and the method: README.md, section \"Planning a reader study\"; of other inputs: README.md, "
-      "section \"Input files\".\n\n"
+      "The pilots and the method: docs/GUIDE.md, section \"Planning a reader study\"; of other inputs: "
+      "docs/GUIDE.md, section \"Input files\".\n\n"
       "Examples:\n"
       "  talven power study.json --effect 0.05 --readers 6 --target-power 0.8\n"
       "  talven power study.csv --effect 0.04 --readers 3-10 --cases 200 --table -");
