@@ -5,7 +5,9 @@
 #include <cmath>
 #include <span>
 
+#include "measures/binormal_points.hpp"
 #include "measures/empirical.hpp"
+#include "measures/empirical_points.hpp"
 #include "measures/partial_area.hpp"
 #include "measures/youden.hpp"
 #include "numeric/normal.hpp"
@@ -222,12 +224,119 @@ void add_condition(results::Condition& k, const State& st, int c, const Empirica
   }
 }
 
+
+results::CurveRead read_of(const measures::CurveRead& r) {
+  return {r.at, r.value, interval_of(r.ci95)};
+}
+
+// The figures read off condition c's empirical curve, on the data's own
+// scale: case lists held negated (small values indicating actually-positive
+// cases) have their thresholds negated back; category counts give none,
+// since their categories may have been merged on reading.
+std::optional<results::CurveReads> empirical_reads_of(const State& st, int c, const std::vector<double>& neg,
+                                                      const std::vector<double>& pos, const ReadChoice& ch) {
+  measures::BootstrapOptions o;
+  o.fpfs = ch.fpfs;
+  o.tpfs = ch.tpfs;
+  o.replicates = ch.replicates;
+  o.seed = ch.seed;
+  o.stream = std::uint64_t(c);
+  o.threads = ch.threads;
+  const auto r = measures::empirical_reads(neg, pos, o);
+  if (!r) return std::nullopt;
+  results::CurveReads out;
+  out.replicates = r->replicates;
+  out.seed = ch.seed;
+  for (const auto& x : r->tpf_at_fpf) out.empirical_tpf_at_fpf.push_back({x.at, x.value, interval_of(x.ci95)});
+  for (const auto& x : r->fpf_at_tpf) out.empirical_fpf_at_tpf.push_back({x.at, x.value, interval_of(x.ci95)});
+  if (r->youden) {
+    results::EmpiricalYouden y;
+    y.fpf = r->youden->fpf;
+    y.tpf = r->youden->tpf;
+    y.index = r->youden->index;
+    y.fpf_ci95 = interval_of(r->youden_fpf_ci95);
+    y.tpf_ci95 = interval_of(r->youden_tpf_ci95);
+    y.index_ci95 = interval_of(r->youden_index_ci95);
+    if (!matrix_form(st)) {
+      const bool above = st.key(st.tstor.tindx(c)) > 0;
+      y.threshold = above ? r->youden->threshold : -r->youden->threshold;
+      if (const auto t = interval_of(r->youden_threshold_ci95))
+        y.threshold_ci95 = above ? *t : results::Interval{-t->upper, -t->lower};
+    }
+    out.empirical_youden = y;
+  }
+  return out;
+}
+
+// The figures read off condition c's fitted curve (delta method) beside
+// those of its empirical curve, and the simultaneous band of the fitted
+// curve at the points of its table.
+void add_curve_figures(results::Condition& k, const State& st, int c, const EmpiricalMeasures& empirical,
+                       const MeasureChoice& choice) {
+  const auto& vcov = st.est.scoring.blk4.vcov;
+  const double a = st.blk7.ai(c), b = st.blk7.bi(c);
+  const measures::Cov2 cov{vcov(2 * c - 1, 2 * c - 1), vcov(2 * c - 1, 2 * c), vcov(2 * c, 2 * c)};
+  if (choice.reads) {
+    results::CurveReads r;
+    if (c <= 2 && empirical.reads[size_t(c - 1)]) r = *empirical.reads[size_t(c - 1)];
+    r.seed = choice.reads->seed;
+    for (const double f : choice.reads->fpfs) {
+      if (const auto x = measures::binormal_tpf_at_fpf(a, b, cov, f)) r.binormal_tpf_at_fpf.push_back(read_of(*x));
+      else r.binormal_tpf_at_fpf.push_back({f, f <= 0 ? 0.0 : 1.0, std::nullopt});  // the ends of every curve
+    }
+    for (const double t : choice.reads->tpfs) {
+      if (const auto x = measures::binormal_fpf_at_tpf(a, b, cov, t)) r.binormal_fpf_at_tpf.push_back(read_of(*x));
+      else r.binormal_fpf_at_tpf.push_back({t, t <= 0 ? 0.0 : 1.0, std::nullopt});
+    }
+    k.reads = r;
+  }
+  if (choice.simultaneous_band) {
+    for (const results::CurvePoint& p : k.fitted_curve) {
+      const measures::Interval i = measures::binormal_band(a, b, cov, p.fpf, measures::BandKind::Simultaneous);
+      k.simultaneous_band.push_back({p.fpf, p.tpf, i.lower, i.upper});
+    }
+  }
+}
+
+// DeLong's interval of each empirical area that has DeLong's standard error.
+void add_area_intervals(EmpiricalMeasures& em) {
+  for (auto& a : em.areas)
+    if (a && a->se_delong)
+      if (const auto ci = measures::empirical_area_interval(a->area, *a->se_delong))
+        a->ci95_delong = results::Interval{ci->lower, ci->upper};
+}
+
 }  // namespace
 
 EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>& band) {
+  return empirical_measures(st, MeasureChoice{band, std::nullopt, false});
+}
+
+void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
+                  const std::optional<Band>& band) {
+  add_measures(an, st, empirical, MeasureChoice{band, std::nullopt, false});
+}
+
+EmpiricalMeasures empirical_measures(const State& st, const MeasureChoice& choice) {
+  const std::optional<Band>& band = choice.band;
   EmpiricalMeasures em;
   const int nc = std::min(st.tstor.itests, 2);
   if (nc < 1) return em;
+  // The points read off each condition's empirical curve, from its cases'
+  // values as the categorisation holds them.
+  if (choice.reads) {
+    std::array<std::vector<double>, 2> negative, positive;
+    for (int g = 1; g <= 2; ++g) {
+      auto& lists = g == 1 ? negative : positive;
+      visit_cases(st, g, [&](double v1, bool h1, double v2, bool h2) {
+        if (h1) lists[0].push_back(v1);
+        if (nc == 2 && h2) lists[1].push_back(v2);
+      });
+    }
+    for (int c = 1; c <= nc; ++c)
+      em.reads[size_t(c - 1)] =
+          empirical_reads_of(st, c, negative[size_t(c - 1)], positive[size_t(c - 1)], *choice.reads);
+  }
   // The groups the categorisation kept, when they are these cases' (the
   // cases counted while they are placed must be the groups' values);
   // otherwise the groups sorted here.
@@ -280,7 +389,10 @@ EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>&
     }
     em.areas[size_t(c)] = r;
   }
-  if (nc != 2) return em;
+  if (nc != 2) {
+    add_area_intervals(em);
+    return em;
+  }
 
   // DeLong's test on the cases with both results: when every case has both,
   // the conditions' own placements; otherwise those among the paired cases,
@@ -303,11 +415,13 @@ EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>&
   if (t)
     em.delong = results::DeLong{long(t->negatives), long(t->positives), t->area_1, t->area_2, t->se_1,
                                 t->se_2, t->correlation, difference_of(t->difference)};
+  add_area_intervals(em);
   return em;
 }
 
 void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
-                  const std::optional<Band>& band) {
+                  const MeasureChoice& choice) {
+  const std::optional<Band>& band = choice.band;
   const bool paired = an.design == results::Design::Paired || an.design == results::Design::PartiallyPaired;
   if (an.status != results::Status::Ok) {
     // No fitted curve, but the empirical areas and DeLong's test need none.
@@ -317,7 +431,10 @@ void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasure
     return;
   }
   const int nc = int(an.conditions.size());
-  for (int c = 1; c <= nc; ++c) add_condition(an.conditions[size_t(c - 1)], st, c, empirical, band);
+  for (int c = 1; c <= nc; ++c) {
+    add_condition(an.conditions[size_t(c - 1)], st, c, empirical, band);
+    add_curve_figures(an.conditions[size_t(c - 1)], st, c, empirical, choice);
+  }
   if (nc != 2) return;
 
   const auto& vcov = st.est.scoring.blk4.vcov;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "pipeline/read_choice.hpp"
 #include "results/results.hpp"
 #include "state/state.hpp"
 
@@ -18,6 +19,15 @@ namespace talven::pipeline {
 // A band of false-positive fractions f1 <= FPF <= f2 (0 <= f1 < f2 <= 1).
 struct Band {
   double f1 = 0, f2 = 1;
+};
+
+// What the measures beyond the report hold besides the empirical areas,
+// DeLong's test, the thresholds and Youden's optimum: the partial areas
+// over a band, the figures read off the curves, the simultaneous band.
+struct MeasureChoice {
+  std::optional<Band> band;
+  std::optional<ReadChoice> reads;
+  bool simultaneous_band = false;
 };
 
 // The measures that need the cases themselves -- each condition's empirical
@@ -29,11 +39,16 @@ struct Band {
 struct EmpiricalMeasures {
   std::array<std::optional<results::EmpiricalArea>, 2> areas;  // each condition's
   std::optional<results::DeLong> delong;  // the cases with results for both conditions
+  // The figures read off each condition's empirical curve, with reads asked for.
+  std::array<std::optional<results::CurveReads>, 2> reads;
 };
 EmpiricalMeasures empirical_measures(const State& st, const std::optional<Band>& band);
+EmpiricalMeasures empirical_measures(const State& st, const MeasureChoice& choice);
 
 // The measures of the analysis just fitted, into its record (status Ok).
 void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
                   const std::optional<Band>& band);
+void add_measures(results::Analysis& an, const State& st, const EmpiricalMeasures& empirical,
+                  const MeasureChoice& choice);
 
 }  // namespace talven::pipeline

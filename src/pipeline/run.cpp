@@ -130,7 +130,8 @@ void analyse_pairs(State& st, RunCounts& rc, bool categorise, PairQuestions& que
     input::echo_input(st);
     if (st.tstor.itests == 2 && st.blk1.tcode == 0) questions.choose_test(st);
     pair_and_areas(st, rc);
-    questions.analysed(st, fit.measures ? fit_and_measure(st, fit.band) : fit_and_report(st));
+    questions.analysed(st, fit.measures ? fit_and_measure(st, MeasureChoice{fit.band, fit.reads, fit.simultaneous_band})
+                                            : fit_and_report(st));
     if (!next_pair(st, rc)) return;
     categorise = true;
   }

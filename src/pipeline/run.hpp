@@ -28,6 +28,8 @@ namespace talven::pipeline {
 struct FitChoice {
   bool measures = false;       // the empirical areas, DeLong's test, the thresholds
   std::optional<Band> band;    // and, when given, the partial areas over it
+  std::optional<ReadChoice> reads;  // the figures read off the curves, when given
+  bool simultaneous_band = false;   // the simultaneous band of each fitted curve
 };
 
 // The choices of the analyses of the pairs of a prepared input.

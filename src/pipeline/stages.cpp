@@ -244,9 +244,13 @@ std::vector<results::Notice> take_notices(State& st) {
 }
 
 results::Analysis fit_and_measure(State& st, const std::optional<Band>& band) {
-  const EmpiricalMeasures empirical = empirical_measures(st, band);
+  return fit_and_measure(st, MeasureChoice{band, std::nullopt, false});
+}
+
+results::Analysis fit_and_measure(State& st, const MeasureChoice& choice) {
+  const EmpiricalMeasures empirical = empirical_measures(st, choice);
   results::Analysis an = fit_and_report(st);
-  add_measures(an, st, empirical, band);
+  add_measures(an, st, empirical, choice);
   return an;
 }
 

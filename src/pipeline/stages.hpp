@@ -82,6 +82,9 @@ results::Analysis fit_and_report(State& st);
 // thresholds, and partial areas over `band` when one is given).  The case
 // values are taken before the fit, which may merge categories.
 results::Analysis fit_and_measure(State& st, const std::optional<Band>& band);
+// The same with every measure choice: the band, the figures read off the
+// curves and the simultaneous band.
+results::Analysis fit_and_measure(State& st, const MeasureChoice& choice);
 // The notices the readers and stages have said since they were last taken,
 // as results notices; the state forgets them.
 std::vector<results::Notice> take_notices(State& st);

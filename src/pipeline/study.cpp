@@ -115,6 +115,14 @@ std::string check(const Study& study, const Choices& ch, std::array<int, 2>& pai
   if (ch.test && (*ch.test < 1 || *ch.test > 3)) return "the test is 1 (bivariate), 2 (area) or 3 (TPF)";
   if (ch.pauc && !((*ch.pauc)[0] >= 0 && (*ch.pauc)[0] < (*ch.pauc)[1] && (*ch.pauc)[1] <= 1))
     return "the band of the partial areas is F1,F2 with 0 <= F1 < F2 <= 1";
+  if (ch.reads) {
+    for (const double f : ch.reads->fpfs)
+      if (!(f >= 0 && f <= 1)) return "a false-positive fraction to read off the curves is not a number from 0 to 1";
+    for (const double t : ch.reads->tpfs)
+      if (!(t >= 0 && t <= 1)) return "a true-positive fraction to read off the curves is not a number from 0 to 1";
+    if (ch.reads->replicates < 0) return "the number of bootstrap resamples is a whole number from 0 up";
+    if (ch.reads->threads < 1) return "the bootstrap runs on at least one thread";
+  }
   const bool two = pair[0] != pair[1];
   if (two && ch.test.value_or(2) == 3 && !(ch.fpf && *ch.fpf > 0 && *ch.fpf < 1))
     return "the TPF test needs its false-positive fraction, a number between 0 and 1";
@@ -291,6 +299,8 @@ class StudyPairs : public PairQuestions {
     FitChoice fit;
     fit.measures = ch_.measures;
     if (ch_.pauc) fit.band = Band{(*ch_.pauc)[0], (*ch_.pauc)[1]};
+    fit.reads = ch_.reads;
+    fit.simultaneous_band = ch_.simultaneous_band;
     return fit;
   }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/read_choice.hpp"
 #include "results/results.hpp"
 
 namespace talven {
@@ -70,6 +71,11 @@ struct Choices {
   // beside the empirical areas, DeLong's test and the thresholds that every
   // successful analysis gets.
   std::optional<std::array<double, 2>> pauc;
+  // The figures read off each condition's curves (FPFs and TPFs in [0, 1],
+  // replicates >= 0, threads >= 1), and the simultaneous band of each
+  // fitted curve.
+  std::optional<ReadChoice> reads;
+  bool simultaneous_band = false;
   // False: the fits alone, without the measures beyond the report (for a
   // caller that wants only the fitted curve, refitting it many times).
   bool measures = true;

@@ -109,9 +109,51 @@ Json empirical_json(const std::optional<EmpiricalArea>& area, Numbers& num, cons
           {"area", num(e.area, w + ".area")},
           {"se_hanley_mcneil", num(e.se_hanley_mcneil, w + ".se_hanley_mcneil")},
           {"se_delong", e.se_delong ? num(*e.se_delong, w + ".se_delong") : Json(nullptr)},
+          {"ci95_delong", e.ci95_delong ? num.interval(*e.ci95_delong, w + ".ci95_delong") : Json(nullptr)},
           {"partial_area", e.partial_area ? num(*e.partial_area, w + ".partial_area") : Json(nullptr)},
           {"partial_standardized",
            e.partial_standardized ? num(*e.partial_standardized, w + ".partial_standardized") : Json(nullptr)}};
+}
+
+Json optional_interval(const std::optional<Interval>& i, Numbers& num, const std::string& at) {
+  return i ? num.interval(*i, at) : Json(nullptr);
+}
+
+// Figures read off a curve: [{"at", "value", "ci95"}, ...].
+Json read_list(const std::vector<CurveRead>& list, Numbers& num, const std::string& at) {
+  Json out = Json::array();
+  for (size_t k = 0; k < list.size(); ++k) {
+    const std::string w = at + "[" + std::to_string(k) + "]";
+    out.push_back({{"at", num(list[k].at, w + ".at")},
+                   {"value", num(list[k].value, w + ".value")},
+                   {"ci95", optional_interval(list[k].ci95, num, w + ".ci95")}});
+  }
+  return out;
+}
+
+Json reads_json(const CurveReads& r, Numbers& num, const std::string& at) {
+  Json j;
+  j["binormal_tpf_at_fpf"] = read_list(r.binormal_tpf_at_fpf, num, at + ".binormal_tpf_at_fpf");
+  j["binormal_fpf_at_tpf"] = read_list(r.binormal_fpf_at_tpf, num, at + ".binormal_fpf_at_tpf");
+  j["empirical_tpf_at_fpf"] = read_list(r.empirical_tpf_at_fpf, num, at + ".empirical_tpf_at_fpf");
+  j["empirical_fpf_at_tpf"] = read_list(r.empirical_fpf_at_tpf, num, at + ".empirical_fpf_at_tpf");
+  if (r.empirical_youden) {
+    const EmpiricalYouden& y = *r.empirical_youden;
+    const std::string w = at + ".empirical_youden";
+    j["empirical_youden"] = {
+        {"threshold", y.threshold ? num(*y.threshold, w + ".threshold") : Json(nullptr)},
+        {"threshold_ci95", optional_interval(y.threshold_ci95, num, w + ".threshold_ci95")},
+        {"fpf", num(y.fpf, w + ".fpf")},
+        {"fpf_ci95", optional_interval(y.fpf_ci95, num, w + ".fpf_ci95")},
+        {"tpf", num(y.tpf, w + ".tpf")},
+        {"tpf_ci95", optional_interval(y.tpf_ci95, num, w + ".tpf_ci95")},
+        {"index", num(y.index, w + ".index")},
+        {"index_ci95", optional_interval(y.index_ci95, num, w + ".index_ci95")}};
+  } else {
+    j["empirical_youden"] = nullptr;
+  }
+  j["bootstrap"] = {{"replicates", r.replicates}, {"seed", r.seed}};
+  return j;
 }
 
 Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
@@ -191,6 +233,21 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
          p.standardized_ci95 ? num.interval(*p.standardized_ci95, w + ".standardized_ci95") : Json(nullptr)}};
   } else {
     j["partial_area"] = nullptr;
+  }
+  j["reads"] = c.reads ? reads_json(*c.reads, num, at + ".reads") : Json(nullptr);
+  if (!c.simultaneous_band.empty()) {
+    Json band = Json::array();
+    for (size_t k = 0; k < c.simultaneous_band.size(); ++k) {
+      const std::string w = at + ".simultaneous_band[" + std::to_string(k) + "]";
+      const CurvePoint& p = c.simultaneous_band[k];
+      band.push_back({{"fpf", num(p.fpf, w + ".fpf")},
+                      {"tpf", num(p.tpf, w + ".tpf")},
+                      {"lower", num(p.lower, w + ".lower")},
+                      {"upper", num(p.upper, w + ".upper")}});
+    }
+    j["simultaneous_band"] = band;
+  } else {
+    j["simultaneous_band"] = nullptr;
   }
   return j;
 }

@@ -4,6 +4,7 @@
 // with a carriage return and a line feed, as the report's do.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 #include "results/writers.hpp"
@@ -28,6 +29,36 @@ std::string difference_line(const Difference& d) {
   return s;
 }
 
+// The figures read off the curves: one line per FPF (TPF) asked for, the
+// fitted and the empirical curve side by side, then Youden's empirical
+// optimum.
+void reads_text(std::string& out, const CurveReads& r) {
+  const std::string boot = r.replicates > 0 ? fmt::format("bootstrap, {} resamples, seed {}", r.replicates, r.seed)
+                                            : std::string("no bootstrap");
+  out += fmt::format("  Read off the curves (fitted: delta method on the probit scale; empirical: {}):{}", boot, kEnd);
+  auto rows = [&](const std::vector<CurveRead>& fitted, const std::vector<CurveRead>& empirical, const char* given,
+                  const char* read) {
+    for (size_t i = 0; i < std::max(fitted.size(), empirical.size()); ++i) {
+      const CurveRead& x = i < fitted.size() ? fitted[i] : empirical[i];
+      out += fmt::format("    {} {:.4f}: {}", given, x.at, read);
+      if (i < fitted.size()) out += fmt::format(" fitted {:.4f} {}", fitted[i].value, interval(fitted[i].ci95, 4));
+      if (i < empirical.size())
+        out += fmt::format("{} empirical {:.4f} {}", i < fitted.size() ? "," : "", empirical[i].value,
+                           interval(empirical[i].ci95, 4));
+      out += kEnd;
+    }
+  };
+  rows(r.binormal_tpf_at_fpf, r.empirical_tpf_at_fpf, "At FPF", "TPF");
+  rows(r.binormal_fpf_at_tpf, r.empirical_fpf_at_tpf, "At TPF", "FPF");
+  if (r.empirical_youden) {
+    const EmpiricalYouden& y = *r.empirical_youden;
+    out += fmt::format("    Youden's optimum of the empirical curve: FPF {:.4f} {}, TPF {:.4f} {}, J {:.4f} {}", y.fpf,
+                       interval(y.fpf_ci95, 4), y.tpf, interval(y.tpf_ci95, 4), y.index, interval(y.index_ci95, 4));
+    if (y.threshold) out += fmt::format(", threshold {:.6g} {}", *y.threshold, interval(y.threshold_ci95, 6));
+    out += kEnd;
+  }
+}
+
 // A condition's heading and its empirical area (and the empirical partial
 // area, over a band of FPF from f1 to f2, when it has one).
 void empirical_text(std::string& out, const Condition& c, int number) {
@@ -38,6 +69,7 @@ void empirical_text(std::string& out, const Condition& c, int number) {
                      e.se_hanley_mcneil);
   if (e.se_delong) out += fmt::format(", {:.4f} (DeLong)", *e.se_delong);
   out += fmt::format("; {} negative and {} positive cases{}", e.negatives, e.positives, kEnd);
+  if (e.ci95_delong) out += fmt::format("    95% CI (DeLong) {}{}", interval(e.ci95_delong, 4), kEnd);
 }
 
 void condition_text(std::string& out, const Condition& c, int number, bool thresholds) {
@@ -76,6 +108,7 @@ void condition_text(std::string& out, const Condition& c, int number, bool thres
   } else {
     out += fmt::format("  Youden's index is nowhere positive on the fitted curve{}", kEnd);
   }
+  if (c.reads) reads_text(out, *c.reads);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ struct EmpiricalArea {
   double area = 0;
   double se_hanley_mcneil = 0;
   std::optional<double> se_delong;    // needs two cases in each group
+  std::optional<Interval> ci95_delong; // area +- z se_delong, within [0, 1]
   std::optional<double> partial_area;
   std::optional<double> partial_standardized;
 };
@@ -94,6 +95,36 @@ struct Youden {
   double fpf = 0, tpf = 0, index = 0;
   std::optional<double> threshold;
   std::optional<Interval> between;
+};
+
+// A figure read off a curve at a chosen FPF (or TPF): the TPF there (or the
+// FPF) and its 95% interval.
+struct CurveRead {
+  double at = 0;
+  double value = 0;
+  std::optional<Interval> ci95;
+};
+
+// Youden's optimum of the empirical curve: the threshold (on the data's own
+// scale; absent for category counts, whose categories may have been merged),
+// the point and J = TPF - FPF, each with its bootstrap interval.
+struct EmpiricalYouden {
+  std::optional<double> threshold;
+  double fpf = 0, tpf = 0, index = 0;
+  std::optional<Interval> threshold_ci95, fpf_ci95, tpf_ci95, index_ci95;
+};
+
+// Figures read off a condition's curves at the FPFs and TPFs asked for: the
+// fitted binormal curve's with delta-method intervals on the probit scale,
+// the empirical curve's with stratified bootstrap intervals (`replicates`
+// resamples from `seed`; none: no intervals), and Youden's optimum of the
+// empirical curve.
+struct CurveReads {
+  std::vector<CurveRead> binormal_tpf_at_fpf, binormal_fpf_at_tpf;
+  std::vector<CurveRead> empirical_tpf_at_fpf, empirical_fpf_at_tpf;
+  std::optional<EmpiricalYouden> empirical_youden;
+  int replicates = 0;
+  unsigned long long seed = 0;
 };
 
 // The final estimates of one condition.
@@ -123,6 +154,11 @@ struct Condition {
   std::optional<Youden> youden;
   std::optional<EmpiricalArea> empirical;
   std::optional<PartialArea> partial_area;  // with a band asked for
+  std::optional<CurveReads> reads;          // with points asked for
+  // With the simultaneous band asked for: the fitted curve's points with
+  // the bounds of the simultaneous 95% band of the whole curve (Ma and Hall
+  // 1993) in place of the pointwise ones.
+  std::vector<CurvePoint> simultaneous_band;
 };
 
 // What was observed of one condition, known also when the analysis ended

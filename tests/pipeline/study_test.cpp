@@ -421,6 +421,106 @@ TEST(InMemory, ALargeStudyAndAStudyHandedOverGiveTheSameRecords) {
   }
 }
 
+Choices with_reads(Choices c, std::vector<double> fpfs, std::vector<double> tpfs, int replicates) {
+  c.reads = ReadChoice{std::move(fpfs), std::move(tpfs), replicates, 7, 1};
+  return c;
+}
+
+// Figures read off the curves: the fitted curve's where its a and b put
+// them, the empirical curve's with bootstrap intervals that hold them,
+// Youden's empirical threshold on the data's own scale (small values
+// indicating actually-positive cases included), DeLong's interval of each
+// empirical area, and the simultaneous band wider than the pointwise one.
+TEST(InMemory, FiguresReadOffTheCurvesAndTheSimultaneousBand) {
+  std::mt19937 gen(5);
+  std::normal_distribution<double> z;
+  for (const Direction dir : {Direction::High, Direction::Low}) {
+    SCOPED_TRACE(dir == Direction::High ? "large values positive" : "small values positive");
+    const double sign = dir == Direction::High ? 1 : -1;
+    StudyCondition c;
+    c.description = "Marker";
+    c.direction = dir;
+    for (int i = 0; i < 80; ++i) c.negative.push_back(sign * std::round(100 * z(gen)) / 100);
+    for (int i = 0; i < 60; ++i) c.positive.push_back(sign * std::round(100 * (z(gen) * 1.2 + 1.3)) / 100);
+    Study s;
+    s.title = "Reads";
+    s.conditions = {c};
+    Choices ch = with_reads(pair_of(1, 1), {0.1, 0.25}, {0.8}, 300);
+    ch.simultaneous_band = true;
+    const results::Results r = analyze_study(s, ch);
+    ASSERT_EQ(r.analyses.size(), 1u);
+    const results::Analysis& an = r.analyses[0];
+    ASSERT_EQ(an.status, results::Status::Ok);
+    const results::Condition& k = an.conditions[0];
+    ASSERT_TRUE(k.reads);
+    const results::CurveReads& rd = *k.reads;
+    EXPECT_EQ(rd.replicates, 300);
+    EXPECT_EQ(rd.seed, 7u);
+    ASSERT_EQ(rd.binormal_tpf_at_fpf.size(), 2u);
+    ASSERT_EQ(rd.binormal_fpf_at_tpf.size(), 1u);
+    ASSERT_EQ(rd.empirical_tpf_at_fpf.size(), 2u);
+    ASSERT_EQ(rd.empirical_fpf_at_tpf.size(), 1u);
+    const auto Phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const auto probit = [&](double p) {
+      double lo = -40, hi = 40;
+      for (int i = 0; i < 200; ++i) (Phi((lo + hi) / 2) < p ? lo : hi) = (lo + hi) / 2;
+      return (lo + hi) / 2;
+    };
+    for (const auto& x : rd.binormal_tpf_at_fpf) {
+      EXPECT_NEAR(x.value, Phi(k.a + k.b * probit(x.at)), 1e-9);
+      ASSERT_TRUE(x.ci95);
+      EXPECT_LT(x.ci95->lower, x.value);
+      EXPECT_GT(x.ci95->upper, x.value);
+    }
+    EXPECT_NEAR(rd.binormal_fpf_at_tpf[0].value, Phi((probit(0.8) - k.a) / k.b), 1e-9);
+    // The empirical curve's figures: counted from the cases, within their
+    // intervals.
+    for (const auto& x : rd.empirical_tpf_at_fpf) {
+      ASSERT_TRUE(x.ci95);
+      EXPECT_LE(x.ci95->lower, x.value);
+      EXPECT_GE(x.ci95->upper, x.value);
+      EXPECT_NEAR(x.value, rd.binormal_tpf_at_fpf[&x - &rd.empirical_tpf_at_fpf[0]].value, 0.15);
+    }
+    ASSERT_TRUE(rd.empirical_youden && rd.empirical_youden->threshold && rd.empirical_youden->threshold_ci95);
+    // The threshold on the data's own scale: the cases beyond it give the
+    // optimum's point.
+    const double t = *rd.empirical_youden->threshold;
+    double tp = 0, fp = 0;
+    for (double v : c.positive) tp += sign * v >= sign * t;
+    for (double v : c.negative) fp += sign * v >= sign * t;
+    EXPECT_DOUBLE_EQ(tp / 60, rd.empirical_youden->tpf);
+    EXPECT_DOUBLE_EQ(fp / 80, rd.empirical_youden->fpf);
+    EXPECT_LE(rd.empirical_youden->threshold_ci95->lower, rd.empirical_youden->threshold_ci95->upper);
+    // DeLong's interval of the empirical area.
+    ASSERT_TRUE(k.empirical && k.empirical->se_delong && k.empirical->ci95_delong);
+    EXPECT_NEAR(k.empirical->ci95_delong->lower, k.empirical->area - 1.959963984540054 * *k.empirical->se_delong, 1e-15);
+    EXPECT_NEAR(k.empirical->ci95_delong->upper,
+                std::min(1.0, k.empirical->area + 1.959963984540054 * *k.empirical->se_delong), 1e-15);
+    // The simultaneous band at the fitted curve's points, wider inside.
+    ASSERT_EQ(k.simultaneous_band.size(), k.fitted_curve.size());
+    for (size_t i = 0; i < k.fitted_curve.size(); ++i) {
+      const auto& p = k.fitted_curve[i];
+      const auto& b = k.simultaneous_band[i];
+      EXPECT_EQ(b.fpf, p.fpf);
+      if (p.fpf > 0 && p.fpf < 1) {
+        EXPECT_LT(b.lower, p.lower + 1e-6);
+        EXPECT_GT(b.upper, p.upper - 1e-6);
+      }
+    }
+  }
+  // Without them asked for, none.
+  StudyCondition c;
+  c.negative = {1, 2, 3, 4, 5};
+  c.positive = {3, 4, 5, 6, 7};
+  Study s;
+  s.conditions = {c};
+  const results::Results plain = analyze_study(s, pair_of(1, 1));
+  ASSERT_EQ(plain.analyses[0].status, results::Status::Ok);
+  EXPECT_FALSE(plain.analyses[0].conditions[0].reads);
+  EXPECT_TRUE(plain.analyses[0].conditions[0].simultaneous_band.empty());
+  EXPECT_TRUE(plain.analyses[0].conditions[0].empirical->ci95_delong);
+}
+
 TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
   auto lists = [](DataType t, std::vector<double> neg, std::vector<double> pos) {
     StudyCondition c;
@@ -473,6 +573,9 @@ TEST(InMemory, BadStudiesAreRefusedWithTheReason) {
       {"TPF with FPF 1", {good, good}, pair_of(1, 2, 3, 1.0), "needs its false-positive fraction"},
       {"band the wrong way round", {good, good}, with_band(pair_of(1, 2), 0.3, 0.1), "0 <= F1 < F2 <= 1"},
       {"band past 1", {good}, with_band(pair_of(1, 1), 0.5, 1.5), "0 <= F1 < F2 <= 1"},
+      {"an FPF to read past 1", {good}, with_reads(pair_of(1, 1), {0.1, 1.2}, {}, 10), "false-positive fraction to read"},
+      {"a TPF to read that is no number", {good}, with_reads(pair_of(1, 1), {}, {NAN}, 10), "true-positive fraction to read"},
+      {"negative resamples", {good}, with_reads(pair_of(1, 1), {0.1}, {}, -1), "bootstrap resamples"},
   };
   for (const Bad& b : cases) {
     SCOPED_TRACE(b.what);

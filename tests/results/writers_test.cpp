@@ -79,11 +79,12 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(keys(an["conditions"][0]),
             (V{"a", "b", "se_a", "se_b", "corr_ab", "a_ci95", "b_ci95", "az", "se_az", "az_ci95", "cutoffs",
                "wilcoxon", "operating_points", "fitted_curve", "positive_above", "youden", "empirical",
-               "partial_area"}));
+               "partial_area", "reads", "simultaneous_band"}));
   EXPECT_EQ(keys(an["conditions"][0]["operating_points"][0]), (V{"fpf", "tpf", "threshold", "fitted"}));
   EXPECT_EQ(keys(an["conditions"][0]["youden"]), (V{"fpf", "tpf", "index", "threshold", "between"}));
   EXPECT_EQ(keys(an["conditions"][0]["empirical"]), (V{"negatives", "positives", "area", "se_hanley_mcneil",
-                                                      "se_delong", "partial_area", "partial_standardized"}));
+                                                      "se_delong", "ci95_delong", "partial_area",
+                                                      "partial_standardized"}));
   EXPECT_EQ(keys(an["conditions"][0]["partial_area"]),
             (V{"f1", "f2", "area", "se", "ci95", "standardized", "standardized_ci95"}));
   EXPECT_EQ(an["cov_ab"].size(), 4u);
@@ -110,6 +111,50 @@ TEST(Json, HasExactlyTheDocumentedKeys) {
   EXPECT_TRUE(pan["conditions"][0]["partial_area"].is_null());
   EXPECT_TRUE(pan["conditions"][0]["empirical"]["partial_area"].is_null());
   EXPECT_FALSE(an["conditions"][0]["partial_area"].is_null());
+  EXPECT_TRUE(pan["conditions"][0]["reads"].is_null());
+  EXPECT_TRUE(pan["conditions"][0]["simultaneous_band"].is_null());
+  EXPECT_EQ(pan["conditions"][0]["empirical"]["ci95_delong"].size(), 2u);
+}
+
+// The figures read off the curves and the simultaneous band, from a record
+// made here: every key in its place, the numbers at full precision, an
+// absent interval or threshold null.
+TEST(Json, FiguresReadOffTheCurvesAndTheSimultaneousBand) {
+  Results res;
+  Analysis an = odd_analysis();
+  an.conditions[0].b = 0.9;
+  an.conditions[0].se_a = 0.1;
+  an.correlation.reset();
+  CurveReads r;
+  r.binormal_tpf_at_fpf = {{0.1, 0.6123456789012345, Interval{0.5, 0.7}}};
+  r.binormal_fpf_at_tpf = {{0.9, 0.35, std::nullopt}};
+  r.empirical_tpf_at_fpf = {{0.1, 0.625, Interval{0.45, 0.78125}}};
+  r.empirical_fpf_at_tpf = {{0.9, 0.3, Interval{0.2, 0.5}}};
+  r.empirical_youden = EmpiricalYouden{std::nullopt, 0.2, 0.75, 0.55, std::nullopt, Interval{0.1, 0.3},
+                                       Interval{0.6, 0.9}, Interval{0.4, 0.7}};
+  r.replicates = 2000;
+  r.seed = 12345678901234567890ULL;
+  an.conditions[0].reads = r;
+  an.conditions[0].simultaneous_band = {{0.5, 0.75, 0.55, 0.9}};
+  res.analyses = {an};
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(to_json(res));
+  const auto& c = j["analyses"][0]["conditions"][0];
+  std::vector<std::string> k;
+  for (auto it = c["reads"].begin(); it != c["reads"].end(); ++it) k.push_back(it.key());
+  EXPECT_EQ(k, (std::vector<std::string>{"binormal_tpf_at_fpf", "binormal_fpf_at_tpf", "empirical_tpf_at_fpf",
+                                         "empirical_fpf_at_tpf", "empirical_youden", "bootstrap"}));
+  EXPECT_EQ(c["reads"]["binormal_tpf_at_fpf"][0]["value"].get<double>(), 0.6123456789012345);
+  EXPECT_EQ(c["reads"]["binormal_tpf_at_fpf"][0]["ci95"], json::parse("[0.5, 0.7]"));
+  EXPECT_TRUE(c["reads"]["binormal_fpf_at_tpf"][0]["ci95"].is_null());
+  EXPECT_EQ(c["reads"]["empirical_fpf_at_tpf"][0]["at"].get<double>(), 0.9);
+  const auto& y = c["reads"]["empirical_youden"];
+  EXPECT_TRUE(y["threshold"].is_null());
+  EXPECT_TRUE(y["threshold_ci95"].is_null());
+  EXPECT_EQ(y["tpf_ci95"], json::parse("[0.6, 0.9]"));
+  EXPECT_EQ(y["index"].get<double>(), 0.55);
+  EXPECT_EQ(c["reads"]["bootstrap"]["seed"].get<unsigned long long>(), 12345678901234567890ULL);
+  EXPECT_EQ(c["simultaneous_band"][0]["lower"].get<double>(), 0.55);
+  EXPECT_TRUE(j["analyses"][0]["conditions"][1]["reads"].is_null());
 }
 
 TEST(Json, FullPrecisionAndNullsWithMessagesForNumbersThatAreNotFinite) {

@@ -1,0 +1,168 @@
+// The one-screen summary of a run's analyses, read from the results records
+// only: a line per test (data set), a line per comparison of two, and the
+// notices last.  A test analysed in several analyses (alone with --each and
+// in pairs with --all) has one line, from its analysis alone when there is
+// one, else from the first pair that holds it.
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
+
+#include "results/writers.hpp"
+
+namespace talven::results {
+
+namespace {
+
+// At most this many notices are listed; the rest are counted.
+constexpr size_t kNoticesListed = 8;
+
+std::string ci(const std::optional<Interval>& i) {
+  if (!i) return "";
+  return fmt::format(" (95% CI {:.4f} to {:.4f})", i->lower, i->upper);
+}
+
+const char* status_words(Status s) {
+  switch (s) {
+    case Status::Ok: return "ok";
+    case Status::Degenerate: return "degenerate data";
+    case Status::NotConverged: return "the fit did not converge";
+    case Status::Failed: return "not analysed";
+  }
+  return "";
+}
+
+const char* design_words(Design d) {
+  switch (d) {
+    case Design::Single: return "single";
+    case Design::Paired: return "paired";
+    case Design::PartiallyPaired: return "partially paired";
+    case Design::Unpaired: return "unpaired";
+  }
+  return "";
+}
+
+std::string name_of(const Analysis& an, size_t k) {
+  std::string d = k < an.descriptions.size() ? an.descriptions[k] : "";
+  const int set = an.datasets[k < 2 ? k : 0];
+  return d.empty() ? fmt::format("data set {}", set) : fmt::format("{} (data set {})", d, set);
+}
+
+double count(const CaseCounts& c, size_t k) { return c.paired + (k == 0 ? c.only_1 : c.only_2); }
+
+std::string test_line(const Analysis& an, size_t k) {
+  std::string s = name_of(an, k) + ": ";
+  if (an.status != Status::Ok || k >= an.conditions.size()) {
+    s += fmt::format("no estimates ({})", status_words(an.status));
+    if (!an.messages.empty()) s += ": " + an.messages.front();
+    return s;
+  }
+  const Condition& c = an.conditions[k];
+  s += fmt::format("{:.0f} negative, {:.0f} positive cases; Az = {:.4f}{}", count(an.negative, k),
+                   count(an.positive, k), c.az, ci(c.az_ci95));
+  if (c.empirical) {
+    s += fmt::format("; empirical area = {:.4f}{}", c.empirical->area, ci(c.empirical->ci95_delong));
+  }
+  return s;
+}
+
+std::string comparison_line(const Analysis& an) {
+  std::string s = fmt::format("{} vs {}", name_of(an, 0), name_of(an, 1));
+  if (an.design) s += fmt::format(", {}", design_words(*an.design));
+  s += ": ";
+  if (an.status != Status::Ok || an.conditions.size() < 2) {
+    s += fmt::format("not compared ({})", status_words(an.status));
+    return s;
+  }
+  if (an.test) {
+    const Test& t = *an.test;
+    switch (t.name) {
+      case TestName::Bivariate:
+        s += fmt::format("bivariate test of the fits: chi-square = {:.2f} ({} df), {}", t.statistic, t.df.value_or(2),
+                         p_text(t.p_two_sided));
+        break;
+      case TestName::Area:
+        s += fmt::format("area test of the fits: Az difference = {:.4f}{}, z = {:.2f}, {}",
+                         an.conditions[0].az - an.conditions[1].az, ci(t.ci95), t.statistic, p_text(t.p_two_sided));
+        break;
+      case TestName::Tpf:
+        s += fmt::format("TPF test of the fits at FPF {:g}: z = {:.2f}", t.fpf.value_or(0), t.statistic);
+        if (t.ci95) s += fmt::format(" (95% CI of TPF 2 - TPF 1: {:.4f} to {:.4f})", t.ci95->lower, t.ci95->upper);
+        s += ", " + p_text(t.p_two_sided);
+        break;
+    }
+  }
+  if (an.delong) {
+    const Difference& d = an.delong->difference;
+    s += fmt::format("; DeLong's test of the empirical areas: difference = {:.4f}{}{}", d.difference, ci(d.ci95),
+                     d.p_two_sided ? ", " + p_text(*d.p_two_sided) : std::string());
+  }
+  return s;
+}
+
+const char* kind_words(NoticeKind k) {
+  switch (k) {
+    case NoticeKind::Info: return "note";
+    case NoticeKind::Warning: return "warning";
+    case NoticeKind::Error: return "error";
+  }
+  return "note";
+}
+
+}  // namespace
+
+std::string p_text(double p) {
+  if (!(p >= 0.0001)) return p < 0.0001 ? "p < 0.0001" : "p not available";
+  return fmt::format("p = {:.4f}", p);
+}
+
+std::string summary_text(const Results& res) {
+  std::string out = fmt::format("{}{}{}\n", res.input, res.title.empty() ? "" : ": ", res.title);
+  // The tests: each data set once, its analysis alone first.
+  std::set<int> shown;
+  std::string tests, comparisons;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Analysis& an : res.analyses) {
+      const bool alone = an.datasets[0] == an.datasets[1] || an.descriptions.size() < 2;
+      if ((pass == 0) != alone) continue;
+      const size_t n = alone ? 1 : 2;
+      for (size_t k = 0; k < n; ++k) {
+        if (!shown.insert(an.datasets[k]).second) continue;
+        tests += "  " + test_line(an, k) + "\n";
+      }
+    }
+  }
+  for (const Analysis& an : res.analyses)
+    if (!(an.datasets[0] == an.datasets[1] || an.descriptions.size() < 2)) comparisons += "  " + comparison_line(an) + "\n";
+  if (!tests.empty()) out += "Tests (Az: binormal fit; empirical area with DeLong's interval)\n" + tests;
+  if (!comparisons.empty()) out += "Comparisons\n" + comparisons;
+
+  // The notices that are not merely informative, then a count of the rest.
+  std::vector<std::string> said;
+  size_t infos = 0;
+  auto take = [&](const Notice& n, const std::string& where) {
+    if (n.kind == NoticeKind::Info) {
+      ++infos;
+      return;
+    }
+    std::string line = fmt::format("{}{}", kind_words(n.kind), where);
+    if (n.line > 0) line += fmt::format(" (line {})", n.line);
+    said.push_back(line + ": " + n.text);
+  };
+  for (const Analysis& an : res.analyses) {
+    const std::string where =
+        an.datasets[0] == an.datasets[1] ? fmt::format(", data set {}", an.datasets[0])
+                                         : fmt::format(", data sets {} and {}", an.datasets[0], an.datasets[1]);
+    for (const Notice& n : an.notices) take(n, where);
+  }
+  for (const Notice& n : res.notices) take(n, "");
+  if (!said.empty() || infos > 0) {
+    out += "Notices\n";
+    for (size_t i = 0; i < said.size() && i < kNoticesListed; ++i) out += "  " + said[i] + "\n";
+    if (said.size() > kNoticesListed) out += fmt::format("  ... and {} more warnings or errors\n", said.size() - kNoticesListed);
+    if (infos > 0) out += fmt::format("  {} further note{}\n", infos, infos == 1 ? "" : "s");
+  }
+  return out;
+}
+
+}  // namespace talven::results
