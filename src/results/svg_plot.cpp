@@ -2,8 +2,8 @@
 //
 // ROC space is a 480-pixel square, FPF to the right and TPF upwards, with
 // grid lines and ticks at 0.2 and the chance diagonal dashed; the axes are
-// titled in words a reader of a journal expects.  Each condition has its
-// own colour.  The drawing order is fixed so that nothing hides a curve:
+// titled in words a reader of a journal expects.  Each data set has its
+// own colour, the same in every plot of a run.  The drawing order is fixed so that nothing hides a curve:
 // first every condition's shaded pointwise 95% band, then every fitted
 // curve, then every condition's observed operating points (circles for
 // condition 1, squares for condition 2).
@@ -12,7 +12,10 @@
 // s(q)^2 = var(a) + 2 q cov(a, b) + q^2 var(b) and Phi(q) = FPF (Dorfman and
 // Alf 1969; Metz 1986), evaluated at every point of the curve's trace, so
 // that its edges are as smooth as the curve.  At the report's 26 FPFs it
-// takes the record's own bounds.
+// takes the record's own bounds.  The simultaneous band (Ma and Hall 1993)
+// is the same with sqrt(chi2_2(0.95)) = 2.4477 in place of 1.96: the
+// envelope of the curves whose (a, b) lie in the 95% confidence ellipse.
+// The figures read off the fitted curve are diamonds with their intervals.
 //
 // Below the square a legend, sized to its text, gives each condition's
 // description with Az +- SE and says what the curves, the markers and the
@@ -35,12 +38,18 @@ namespace talven::results {
 
 namespace {
 
-constexpr const char* kColour[2] = {"#1f5fa8", "#c0392b"};
+// One colour per data set, so that a test has the same colour in every
+// plot of a run; distinct for readers with the common colour-vision
+// deficiencies (after Okabe and Ito 2008), the first two those of data
+// sets 1 and 2 of earlier plots.
+constexpr const char* kColour[] = {"#1f5fa8", "#c0392b", "#009e73", "#8e44ad", "#d55e00"};
 constexpr const char* kGrey = "#555555";
 
-// The multiplier of the 95% bounds, the single-precision 1.96 that the
-// report's bounds use.
+// The multiplier of the pointwise 95% bounds, the single-precision 1.96 that
+// the report's bounds use; and of the simultaneous band, the square root of
+// the 95% quantile of chi-square with 2 degrees of freedom, -2 ln 0.05.
 constexpr double kZ95 = double(1.96f);
+const double kSimultaneous95 = std::sqrt(-2.0 * std::log(0.05));
 
 // Type sizes (pixels) and line heights.
 constexpr double kTitleSize = 15, kTitleLine = 19;
@@ -274,7 +283,7 @@ std::vector<std::string> caption_parts(const Analysis& an) {
 }
 
 // One entry of the legend: its symbol and its text.
-enum class Symbol { None, Condition, Fit, Points, Band };
+enum class Symbol { None, Condition, Fit, Points, Band, Reads };
 struct Entry {
   std::string id;
   Symbol symbol = Symbol::None;
@@ -284,7 +293,7 @@ struct Entry {
 
 class Plot {
  public:
-  Plot(const Analysis& an, const std::string& title, const PlotOptions& options) : an_(an) {
+  Plot(const Analysis& an, const std::string& title, const PlotOptions& options) : an_(an), options_(options) {
     fitted_ = an.status == Status::Ok && !an.conditions.empty();
     const size_t n = fitted_ ? an.conditions.size() : an.observed.size();
     for (size_t k = 0; k < n; ++k) points_.push_back(observed_points(k));
@@ -339,6 +348,9 @@ class Plot {
       for (size_t k = 0; k < an_.conditions.size(); ++k) curve(svg, an_.conditions[k], int(k));
     }
     for (size_t k = 0; k < points_.size(); ++k) markers(svg, points_[k], int(k));
+    if (fitted_) {
+      for (size_t k = 0; k < an_.conditions.size(); ++k) reads(svg, an_.conditions[k], k);
+    }
     reason(svg);
     legend(svg);
     svg += "</svg>\n";
@@ -396,8 +408,14 @@ class Plot {
         if (continuous(k)) points += " (" + description(k) + ": of the categorised data)";
     }
     e.push_back({"legend-points", Symbol::Points, 0, points});
+    if (fitted_ && has_reads())
+      e.push_back({"legend-reads", Symbol::Reads, 0,
+                   "Diamonds: the fitted curve read at the fractions asked for, with 95% intervals"});
     if (fitted_) {
-      e.push_back({"legend-band", Symbol::Band, 0, "Shading: pointwise 95% confidence band"});
+      e.push_back({"legend-band", Symbol::Band, 0,
+                   options_.band == PlotBand::Simultaneous
+                       ? "Shading: simultaneous 95% confidence band of the whole curve (Working\u2013Hotelling)"
+                       : "Shading: pointwise 95% confidence band"});
       e.push_back({"legend-se", Symbol::None, 0, "Az \u00b1 SE: area under the curve \u00b1 its standard error"});
     }
     return e;
@@ -483,20 +501,23 @@ class Plot {
     };
     std::vector<Bounds> b;
     const double cov = c.corr_ab * c.se_a * c.se_b;
+    const bool simultaneous = options_.band == PlotBand::Simultaneous;
+    const double k95 = simultaneous ? kSimultaneous95 : kZ95;
+    const std::vector<CurvePoint>& table = simultaneous ? c.simultaneous_band : c.fitted_curve;
     auto at = [&](double fpf) -> Bounds {
-      for (const CurvePoint& p : c.fitted_curve)
+      for (const CurvePoint& p : table)
         if (p.fpf == fpf) return {fpf, p.lower, p.upper};
       if (fpf <= 0) return {0, 0, 0};
       if (fpf >= 1) return {1, 1, 1};
       const double q = probit(fpf);
       const double dev = c.a + c.b * q;
       const double s = std::sqrt(std::max(0.0, q * q * c.se_b * c.se_b + c.se_a * c.se_a + 2 * q * cov));
-      return {fpf, phi(dev - kZ95 * s), phi(dev + kZ95 * s)};
+      return {fpf, phi(dev - k95 * s), phi(dev + k95 * s)};
     };
     if (!c.trace.empty()) {
       for (const OperatingPoint& p : c.trace) b.push_back(at(p.fpf));
     } else {
-      for (const CurvePoint& p : c.fitted_curve) b.push_back({p.fpf, p.lower, p.upper});
+      for (const CurvePoint& p : c.fitted_curve) b.push_back(at(p.fpf));
     }
     // A bound that is not a number (a fit gone wrong) leaves its vertex out.
     auto inside = [](const Bounds& v) {
@@ -508,7 +529,7 @@ class Plot {
     pts += " " + xy(1, 1);
     for (auto it = b.rbegin(); it != b.rend(); ++it)
       if (inside(*it)) pts += " " + xy(it->fpf, it->lower);
-    svg += "<polygon id=\"band-" + std::to_string(k + 1) + "\" points=\"" + pts + "\" fill=\"" + kColour[k % 2] +
+    svg += "<polygon id=\"band-" + std::to_string(k + 1) + "\" points=\"" + pts + "\" fill=\"" + colour(size_t(k)) +
            "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
   }
 
@@ -517,7 +538,7 @@ class Plot {
     for (const OperatingPoint& p : c.trace)
       if (std::isfinite(p.fpf) && std::isfinite(p.tpf)) line += (line.empty() ? "" : " ") + xy(p.fpf, p.tpf);
     svg += "<polyline id=\"curve-" + std::to_string(k + 1) + "\" points=\"" + line + "\" fill=\"none\" stroke=\"" +
-           kColour[k % 2] + "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"/>\n";
+           colour(size_t(k)) + "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"/>\n";
   }
 
   static std::string marker(double cx, double cy, int k) {
@@ -526,7 +547,7 @@ class Plot {
   }
 
   void markers(std::string& svg, const std::vector<OperatingPoint>& pts, int k) const {
-    svg += "<g id=\"points-" + std::to_string(k + 1) + "\" fill=\"" + kColour[k % 2] +
+    svg += "<g id=\"points-" + std::to_string(k + 1) + "\" fill=\"" + colour(size_t(k)) +
            "\" stroke=\"#ffffff\" stroke-width=\"1.2\">\n";
     for (const OperatingPoint& p : pts) {
       // The corners (0, 0) and (1, 1) belong to every curve.
@@ -535,6 +556,51 @@ class Plot {
       svg += marker(x(p.fpf), y(p.tpf), k);
     }
     svg += "</g>\n";
+  }
+
+  bool has_reads() const {
+    for (const Condition& c : an_.conditions)
+      if (c.reads && (!c.reads->binormal_tpf_at_fpf.empty() || !c.reads->binormal_fpf_at_tpf.empty())) return true;
+    return false;
+  }
+
+  static std::string diamond(double cx, double cy) {
+    return "<polygon points=\"" + fixed(cx) + "," + fixed(cy - 6) + " " + fixed(cx + 6) + "," + fixed(cy) + " " +
+           fixed(cx) + "," + fixed(cy + 6) + " " + fixed(cx - 6) + "," + fixed(cy) + "\" stroke=\"#ffffff\"/>\n";
+  }
+
+  // The fitted curve read at the FPFs asked for (an interval of TPF, drawn
+  // upright) and at the TPFs (an interval of FPF, drawn across), each
+  // point a diamond.
+  void reads(std::string& svg, const Condition& c, size_t k) const {
+    if (!c.reads) return;
+    const CurveReads& r = *c.reads;
+    if (r.binormal_tpf_at_fpf.empty() && r.binormal_fpf_at_tpf.empty()) return;
+    svg += "<g id=\"reads-" + std::to_string(k + 1) + "\" stroke=\"" + colour(k) + "\" stroke-width=\"1.5\" fill=\"" +
+           colour(k) + "\">\n";
+    auto finite = [](double v) { return std::isfinite(v); };
+    for (const CurveRead& p : r.binormal_tpf_at_fpf) {
+      if (!finite(p.at) || !finite(p.value)) continue;
+      if (p.ci95 && finite(p.ci95->lower) && finite(p.ci95->upper))
+        svg += "<line x1=\"" + fixed(x(p.at)) + "\" y1=\"" + fixed(y(p.ci95->lower)) + "\" x2=\"" + fixed(x(p.at)) +
+               "\" y2=\"" + fixed(y(p.ci95->upper)) + "\"/>\n";
+      svg += diamond(x(p.at), y(p.value));
+    }
+    for (const CurveRead& p : r.binormal_fpf_at_tpf) {
+      if (!finite(p.at) || !finite(p.value)) continue;
+      if (p.ci95 && finite(p.ci95->lower) && finite(p.ci95->upper))
+        svg += "<line x1=\"" + fixed(x(p.ci95->lower)) + "\" y1=\"" + fixed(y(p.at)) + "\" x2=\"" +
+               fixed(x(p.ci95->upper)) + "\" y2=\"" + fixed(y(p.at)) + "\"/>\n";
+      svg += diamond(x(p.value), y(p.at));
+    }
+    svg += "</g>\n";
+  }
+
+  // A condition's colour: that of its data set (by its place, when the
+  // record names one data set for two conditions).
+  const char* colour(size_t k) const {
+    const bool named = k < 2 && !(points_.size() == 2 && an_.datasets[0] == an_.datasets[1]);
+    return plot_colour(named ? an_.datasets[k] : int(k) + 1);
   }
 
   void reason(std::string& svg) const {
@@ -560,8 +626,8 @@ class Plot {
         case Symbol::Condition:
           if (fitted_)
             svg += "<line x1=\"" + fixed(x0 + 10) + "\" y1=\"" + fixed(ym) + "\" x2=\"" + fixed(x0 + 40) +
-                   "\" y2=\"" + fixed(ym) + "\" stroke=\"" + kColour[k % 2] + "\" stroke-width=\"2.2\"/>\n";
-          svg += "<g fill=\"" + std::string(kColour[k % 2]) + "\" stroke=\"#ffffff\" stroke-width=\"1.2\">\n" +
+                   "\" y2=\"" + fixed(ym) + "\" stroke=\"" + colour(size_t(k)) + "\" stroke-width=\"2.2\"/>\n";
+          svg += "<g fill=\"" + std::string(colour(size_t(k))) + "\" stroke=\"#ffffff\" stroke-width=\"1.2\">\n" +
                  marker(x0 + 25, ym, k) + "</g>\n";
           break;
         case Symbol::Fit:
@@ -578,6 +644,11 @@ class Plot {
           svg += "</g>\n";
           break;
         }
+        case Symbol::Reads:
+          svg += "<g stroke=\"" + std::string(kGrey) + "\" stroke-width=\"1.5\" fill=\"" + kGrey + "\">\n" +
+                 "<line x1=\"" + fixed(x0 + 25) + "\" y1=\"" + fixed(ym - 7) + "\" x2=\"" + fixed(x0 + 25) +
+                 "\" y2=\"" + fixed(ym + 7) + "\"/>\n" + diamond(x0 + 25, ym) + "</g>\n";
+          break;
         case Symbol::Band:
           svg += "<rect x=\"" + fixed(x0 + 10) + "\" y=\"" + fixed(ym - 6) +
                  "\" width=\"30\" height=\"12\" fill=\"" + kGrey + "\" fill-opacity=\"0.25\"/>\n";
@@ -590,6 +661,7 @@ class Plot {
   }
 
   const Analysis& an_;
+  PlotOptions options_;
   bool fitted_ = false;
   std::vector<std::vector<OperatingPoint>> points_;
   std::vector<Entry> entries_;
@@ -598,6 +670,11 @@ class Plot {
 };
 
 }  // namespace
+
+const char* plot_colour(int dataset) {
+  const int n = int(std::size(kColour));
+  return kColour[((dataset - 1) % n + n) % n];
+}
 
 std::string to_svg(const Analysis& an, const std::string& title, const PlotOptions& options) {
   return Plot(an, title, options).document();

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -455,6 +458,97 @@ TEST(Plot, EscapesTextsAndShowsAnAnalysisWithoutEstimates) {
   EXPECT_EQ(shell("xmllint --noout failed.svg"), 0);
   EXPECT_NE(empty.find("No fitted curve: degenerate data"), std::string::npos);
   EXPECT_EQ(empty.find("curve-1"), std::string::npos);
+}
+
+// The simultaneous band: the pointwise band's construction with the
+// Working-Hotelling constant sqrt(chi2_2(0.95)) = sqrt(-2 ln 0.05) in place
+// of 1.96, at every point of the trace, and the legend says which band.
+TEST(Plot, TheSimultaneousBandUsesTheWorkingHotellingConstant) {
+  const Analysis an = made_analysis({"A"}, {false});
+  PlotOptions o;
+  o.band = PlotBand::Simultaneous;
+  const std::string svg = to_svg(an, "", o);
+  const Square sq = square_of(svg);
+  const Condition& c = an.conditions[0];
+  const auto band = points_of(svg, "band-1");
+  const long double cov = (long double)c.corr_ab * c.se_a * c.se_b, k = std::sqrt(-2 * std::log(0.05L));
+  EXPECT_NEAR(double(k), 2.4477, 5e-5);
+  for (int i = 1; i < 120; ++i) {
+    const long double q = -6.0L + 12.0L * i / 120;
+    const long double s = std::sqrt(q * q * c.se_b * c.se_b + 2 * q * cov + (long double)c.se_a * c.se_a);
+    const long double dev = c.a + c.b * q;
+    const double x = sq.x(Phi(q));
+    EXPECT_TRUE(has_vertex(band, x, sq.y(Phi(dev - k * s)), 0.002)) << "lower at q = " << double(q);
+    EXPECT_TRUE(has_vertex(band, x, sq.y(Phi(dev + k * s)), 0.002)) << "upper at q = " << double(q);
+  }
+  EXPECT_NE(svg.find(">Shading: simultaneous 95% confidence band of the whole curve (Working\u2013Hotelling)<"),
+            std::string::npos);
+  EXPECT_EQ(svg.find("pointwise"), std::string::npos);
+}
+
+// A data set has one colour in every plot of a run, whatever its place in
+// the pair; data sets 1 and 2 keep the colours of earlier plots.
+TEST(Plot, EachDataSetKeepsItsColourInEveryPlot) {
+  auto fill_of = [](const std::string& svg, const std::string& id) {
+    const std::regex f("fill=\"(#[0-9a-f]{6})\"");
+    std::smatch m;
+    const std::string tag = element(svg, id);
+    return std::regex_search(tag, m, f) ? m[1].str() : std::string();
+  };
+  Analysis an = made_analysis({"A", "B"}, {false, false});
+  std::map<int, std::set<std::string>> colours;  // data set -> colours drawn
+  for (const std::array<int, 2> pair : {std::array{1, 2}, {1, 3}, {3, 2}, {2, 5}, {4, 1}}) {
+    an.datasets = pair;
+    const std::string svg = to_svg(an, "");
+    for (int k = 0; k < 2; ++k) {
+      colours[pair[size_t(k)]].insert(fill_of(svg, "band-" + std::to_string(k + 1)));
+      colours[pair[size_t(k)]].insert(fill_of(svg, "points-" + std::to_string(k + 1)));
+    }
+  }
+  std::set<std::string> all;
+  for (const auto& [set, cs] : colours) {
+    EXPECT_EQ(cs.size(), 1u) << "data set " << set;
+    all.insert(*cs.begin());
+  }
+  EXPECT_EQ(all.size(), 5u);  // five data sets, five colours
+  EXPECT_EQ(*colours[1].begin(), "#1f5fa8");
+  EXPECT_EQ(*colours[2].begin(), "#c0392b");
+  // A single data set alone has its own colour too.
+  Analysis one = made_analysis({"C"}, {false});
+  one.datasets = {3, 3};
+  EXPECT_EQ(fill_of(to_svg(one, ""), "band-1"), *colours[3].begin());
+}
+
+// The figures read off the fitted curve: a diamond at each, with its
+// interval upright (TPF at an FPF) or across (FPF at a TPF), and a legend
+// entry; none without them.
+TEST(Plot, FiguresReadOffTheCurveAreDiamondsWithTheirIntervals) {
+  Analysis an = made_analysis({"A"}, {false});
+  EXPECT_EQ(to_svg(an, "").find("reads-1"), std::string::npos);
+  CurveReads r;
+  r.binormal_tpf_at_fpf = {{0.1, 0.62, Interval{0.5, 0.72}}};
+  r.binormal_fpf_at_tpf = {{0.9, 0.45, Interval{0.3, 0.6}}};
+  an.conditions[0].reads = r;
+  const std::string svg = to_svg(an, "");
+  const Square sq = square_of(svg);
+  const size_t at = svg.find("id=\"reads-1\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string group = svg.substr(at, svg.find("</g>", at) - at);
+  char want[160];
+  std::snprintf(want, sizeof want, "x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"", sq.x(0.1), sq.y(0.5), sq.x(0.1),
+                sq.y(0.72));
+  EXPECT_NE(group.find(want), std::string::npos) << want;
+  std::snprintf(want, sizeof want, "x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"", sq.x(0.3), sq.y(0.9), sq.x(0.6),
+                sq.y(0.9));
+  EXPECT_NE(group.find(want), std::string::npos) << want;
+  std::snprintf(want, sizeof want, "points=\"%.3f,%.3f ", sq.x(0.1), sq.y(0.62) - 6);
+  EXPECT_NE(group.find(want), std::string::npos) << want;
+  std::snprintf(want, sizeof want, "points=\"%.3f,%.3f ", sq.x(0.45), sq.y(0.9) - 6);
+  EXPECT_NE(group.find(want), std::string::npos) << want;
+  EXPECT_NE(svg.find(">Diamonds: the fitted curve read at the fractions asked for, with 95% intervals<"),
+            std::string::npos);
+  // Drawn over the points, so that no marker hides them.
+  EXPECT_GT(at, svg.find("id=\"points-1\""));
 }
 
 }  // namespace
