@@ -1,7 +1,11 @@
-// The text report of a reader study, in a layout of our own: the design,
-// the table of figures of merit, the three analyses, the components and the
-// notices.  Figures of merit, mean squares and components are given to 8
-// decimals, statistics to 4, p-values to 4 and degrees of freedom to 2.
+// The text report of a reader study, in a layout of our own: its answer
+// first (the comparison of the modalities by the analysis with random
+// readers and random cases), then the design, the table of figures of
+// merit, the three analyses, the components and the notices.  Figures of
+// merit, mean squares, components, statistics and p-values are given to 4
+// decimals (a magnitude below 0.001 to 4 significant digits, so that a
+// small component does not read as 0), degrees of freedom to 2; the JSON
+// keeps full precision.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +23,15 @@ std::string num(double v, int decimals) {
   return fmt::format("{:.{}f}", v, decimals);
 }
 
+// A figure of the tables: 4 decimals, or 4 significant digits for a
+// magnitude below 0.001 that is not 0 (0.00005020, not 0.0001), in
+// scientific notation below 1e-9.
+std::string fig(double v) {
+  if (!std::isfinite(v) || v == 0 || std::fabs(v) >= 0.001) return num(v, 4);
+  if (std::fabs(v) < 1e-9) return fmt::format("{:.3e}", v);
+  return num(v, 3 - int(std::floor(std::log10(std::fabs(v)))));
+}
+
 std::string p_value(double p) {
   if (!std::isfinite(p)) return "n/a";
   if (p < 0.0001) return "<0.0001";
@@ -30,8 +43,29 @@ std::string df_text(const std::optional<double>& df) {
   return num(*df, 2);
 }
 
-std::string interval(const Interval& ci, int decimals) {
-  return fmt::format("({}, {})", num(ci.lower, decimals), num(ci.upper, decimals));
+std::string interval(const Interval& ci) { return fmt::format("({}, {})", fig(ci.lower), fig(ci.upper)); }
+
+// The answer of the study: the difference of each pair of modalities with
+// its interval, the F test and its p, by the analysis with random readers
+// and random cases, the one that generalises to both.
+std::string answer(const MrmcAnalysis& a, const std::string& level) {
+  // Three decimals, a negative number with the minus sign.
+  const auto n3 = [](double v) {
+    const std::string t = num(v, 3);
+    return t.size() > 1 && t[0] == '-' ? "\u2212" + t.substr(1) : t;
+  };
+  const auto p3 = [](double p) { return !std::isfinite(p) ? std::string("p = n/a") : p < 0.001 ? std::string("p < 0.001") : "p = " + num(p, 3); };
+  const auto diff = [&](const Difference& d) {
+    return fmt::format("{} \u2212 {} = {} ({} CI {} to {})", d.first, d.second, n3(d.estimate), level, n3(d.ci.lower),
+                       n3(d.ci.upper));
+  };
+  const ModalityTest& t = a.rrrc;
+  const std::string f = fmt::format("F({}, {}) = {}, {}", num(t.df1, 0), t.df2 ? num(*t.df2, 1) : "n/a",
+                                    num(t.statistic, 2), p3(t.p));
+  if (t.differences.size() == 1) return diff(t.differences[0]) + ", " + f + " (random readers and cases)\n";
+  std::string out = fmt::format("Modalities compared: {} (random readers and cases)\n", f);
+  for (const Difference& d : t.differences) out += "  " + diff(d) + ", " + p3(d.p) + "\n";
+  return out;
 }
 
 std::size_t widest(const std::vector<std::string>& names, std::size_t at_least) {
@@ -50,8 +84,8 @@ void differences(std::string& out, const std::vector<Difference>& ds, const std:
   for (std::size_t i = 0; i < ds.size(); ++i) {
     const auto& d = ds[i];
     out += fmt::format("  {:<{}}  {:>11}  {:>10}  {:>8}  {:>7}  {:>7}  {}\n", labels[i], w,
-                       num(d.estimate, 8), num(d.se, 8), num(d.statistic, 4), df_text(d.df),
-                       p_value(d.p), interval(d.ci, 8));
+                       fig(d.estimate), fig(d.se), num(d.statistic, 4), df_text(d.df),
+                       p_value(d.p), interval(d.ci));
   }
 }
 
@@ -62,8 +96,8 @@ void modalities(std::string& out, const std::vector<ModalityInterval>& ms, const
   out += fmt::format("  {:<{}}  {:>11}  {:>10}  {:>7}  {} interval\n", "Modality", w, "Mean", "SE",
                      "df", level);
   for (const auto& m : ms)
-    out += fmt::format("  {:<{}}  {:>11}  {:>10}  {:>7}  {}\n", m.modality, w, num(m.mean, 8),
-                       num(m.se, 8), df_text(m.df), interval(m.ci, 8));
+    out += fmt::format("  {:<{}}  {:>11}  {:>10}  {:>7}  {}\n", m.modality, w, fig(m.mean),
+                       fig(m.se), df_text(m.df), interval(m.ci));
 }
 
 }  // namespace
@@ -76,6 +110,7 @@ std::string report_text(const StudyRun& run) {
   const std::string level = fmt::format("{:g}%", 100 * (1 - a.alpha));
   out += fmt::format("TALVEN reader study{}\n\n",
                      run.input.empty() ? std::string() : fmt::format(": {} ({})", run.input, run.form));
+  out += answer(a, level) + "\n";
   out += fmt::format("Design: fully crossed, {} modalities x {} readers x {} cases "
                      "({} actually-negative, {} actually-positive)\n",
                      s.t(), s.r(), s.c(), a.negatives, a.positives);
@@ -103,7 +138,7 @@ std::string report_text(const StudyRun& run) {
   for (std::size_t j = 0; j < s.r(); ++j) {
     out += fmt::format("  {:<{}}", s.readers[j], wr);
     for (std::size_t i = 0; i < s.t(); ++i) {
-      std::string v = num(a.fom[i * s.r() + j], 8);
+      std::string v = fig(a.fom[i * s.r() + j]);
       if (run.estimates.degenerate.size() > i * s.r() + j && run.estimates.degenerate[i * s.r() + j])
         v += "*";
       out += fmt::format("  {:>{}}", v, wc);
@@ -111,7 +146,7 @@ std::string report_text(const StudyRun& run) {
     out += "\n";
   }
   out += fmt::format("  {:<{}}", "Mean", wr);
-  for (double m : a.means) out += fmt::format("  {:>{}}", num(m, 8), wc);
+  for (double m : a.means) out += fmt::format("  {:>{}}", fig(m), wc);
   out += "\n";
   bool any_degenerate = false;
   for (bool d : run.estimates.degenerate) any_degenerate = any_degenerate || d;
@@ -137,7 +172,7 @@ std::string report_text(const StudyRun& run) {
       for (std::size_t p : marked) {
         const bool dominant = std::find(dominated.begin(), dominated.end(), p) != dominated.end();
         out += fmt::format("  {:<{}}  {:<{}}  {:>7}  {:>12}  {:>15.1f}%{}\n", s.readers[p % s.r()], wr,
-                           s.modalities[p / s.r()], wm, e.degenerate_refits[p], num(e.variance(p), 8),
+                           s.modalities[p / s.r()], wm, e.degenerate_refits[p], fig(e.variance(p)),
                            100 * e.degenerate_share[p], dominant ? " !" : "");
       }
       if (!dominated.empty())
@@ -150,21 +185,28 @@ std::string report_text(const StudyRun& run) {
   const auto& ms = a.ms;
   const auto& c = a.components;
   out += "\nMean squares\n";
-  out += fmt::format("  MS(T)    {:>12}  df {}\n", num(ms.t, 8), num(ms.df_t, 0));
-  out += fmt::format("  MS(R)    {:>12}  df {}\n", num(ms.r, 8), num(ms.df_r, 0));
-  out += fmt::format("  MS(T*R)  {:>12}  df {}\n", num(ms.tr, 8), num(ms.df_tr, 0));
+  out += fmt::format("  MS(T)    {:>12}  df {}\n", fig(ms.t), num(ms.df_t, 0));
+  out += fmt::format("  MS(R)    {:>12}  df {}\n", fig(ms.r), num(ms.df_r, 0));
+  out += fmt::format("  MS(T*R)  {:>12}  df {}\n", fig(ms.tr), num(ms.df_tr, 0));
   out += "\nObuchowski-Rockette variance components\n";
-  out += fmt::format("  Var(R)      {:>12}\n", num(c.var_r, 8));
-  out += fmt::format("  Var(T*R)    {:>12}\n", num(c.var_tr, 8));
-  out += fmt::format("  Cov1        {:>12}  correlation {}\n", num(c.cov1, 8), num(c.corr1, 4));
-  out += fmt::format("  Cov2        {:>12}  correlation {}\n", num(c.cov2, 8), num(c.corr2, 4));
-  out += fmt::format("  Cov3        {:>12}  correlation {}\n", num(c.cov3, 8), num(c.corr3, 4));
-  out += fmt::format("  Var(error)  {:>12}\n", num(c.var_error, 8));
+  out += fmt::format("  Var(R)      {:>12}\n", fig(c.var_r));
+  out += fmt::format("  Var(T*R)    {:>12}\n", fig(c.var_tr));
+  out += fmt::format("  Cov1        {:>12}  correlation {}\n", fig(c.cov1), num(c.corr1, 4));
+  out += fmt::format("  Cov2        {:>12}  correlation {}\n", fig(c.cov2), num(c.corr2, 4));
+  out += fmt::format("  Cov3        {:>12}  correlation {}\n", fig(c.cov3), num(c.corr3, 4));
+  out += fmt::format("  Var(error)  {:>12}\n", fig(c.var_error));
+  // A variance estimated below 0 (by chance, as such estimates can be).
+  for (const auto& [name, v] : {std::pair{"Var(R)", c.var_r}, std::pair{"Var(T*R)", c.var_tr}})
+    if (v < 0)
+      out += fmt::format("  Note: {} is negative, an estimate of a variance below 0: read it as 0 (the tests do not "
+                         "use it)\n",
+                         name);
+  if (c.cov2 - c.cov3 < 0) out += "  Note: Cov2 - Cov3 is negative: the tests take it as 0\n";
 
   out += "\nRandom readers and random cases\n";
   out += fmt::format("  F = {} with {} and {} degrees of freedom, p = {}\n", num(a.rrrc.statistic, 4),
                      num(a.rrrc.df1, 0), num(*a.rrrc.df2, 2), p_value(a.rrrc.p));
-  out += fmt::format("  error term MS(T*R) + r*max(Cov2 - Cov3, 0) = {}\n", num(a.rrrc.error_term, 8));
+  out += fmt::format("  error term MS(T*R) + r*max(Cov2 - Cov3, 0) = {}\n", fig(a.rrrc.error_term));
   differences(out, a.rrrc.differences, level, "t");
   modalities(out, a.rrrc.modalities, level);
 
@@ -184,8 +226,8 @@ std::string report_text(const StudyRun& run) {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const auto& d = a.frrc.readers[i].difference;
       out += fmt::format("  {:<{}}  {:>11}  {:>10}  {:>8}  {:>7}  {}\n", labels[i], w,
-                         num(d.estimate, 8), num(d.se, 8), num(d.statistic, 4), p_value(d.p),
-                         interval(d.ci, 8));
+                         fig(d.estimate), fig(d.se), num(d.statistic, 4), p_value(d.p),
+                         interval(d.ci));
     }
   }
 
@@ -201,23 +243,23 @@ std::string report_text(const StudyRun& run) {
     out += fmt::format("  (from the jackknife over cases, not from the {} covariances above: its F is that of "
                        "the jackknife covariances)\n",
                        o.resampling.method == CovMethod::DeLong ? "DeLong" : "bootstrap");
-  out += fmt::format("  MS(T) {}  MS(R) {}  MS(C) {}\n", num(d.ms_t, 8), num(d.ms_r, 8), num(d.ms_c, 8));
-  out += fmt::format("  MS(T*R) {}  MS(T*C) {}  MS(R*C) {}  MS(T*R*C) {}\n", num(d.ms_tr, 8),
-                     num(d.ms_tc, 8), num(d.ms_rc, 8), num(d.ms_trc, 8));
-  out += fmt::format("  Var(R) {}  Var(C) {}  Var(T*R) {}\n", num(d.var_r, 8), num(d.var_c, 8),
-                     num(d.var_tr, 8));
-  out += fmt::format("  Var(T*C) {}  Var(R*C) {}  Var(error) {}\n", num(d.var_tc, 8),
-                     num(d.var_rc, 8), num(d.var_error, 8));
+  out += fmt::format("  MS(T) {}  MS(R) {}  MS(C) {}\n", fig(d.ms_t), fig(d.ms_r), fig(d.ms_c));
+  out += fmt::format("  MS(T*R) {}  MS(T*C) {}  MS(R*C) {}  MS(T*R*C) {}\n", fig(d.ms_tr),
+                     fig(d.ms_tc), fig(d.ms_rc), fig(d.ms_trc));
+  out += fmt::format("  Var(R) {}  Var(C) {}  Var(T*R) {}\n", fig(d.var_r), fig(d.var_c),
+                     fig(d.var_tr));
+  out += fmt::format("  Var(T*C) {}  Var(R*C) {}  Var(error) {}\n", fig(d.var_tc),
+                     fig(d.var_rc), fig(d.var_error));
   out += fmt::format("  F = {} with {} and {} degrees of freedom, p = {}\n", num(d.f, 4),
                      num(a.rrrc.df1, 0), num(d.ddf, 2), p_value(d.p));
 
   const auto& pl = a.planning;
   out += fmt::format("\nComponents for sample-size planning (error components times the {} cases)\n",
                      num(pl.cases, 0));
-  out += fmt::format("  Var(R) {}  Var(T*R) {}\n", num(pl.var_r, 8), num(pl.var_tr, 8));
+  out += fmt::format("  Var(R) {}  Var(T*R) {}\n", fig(pl.var_r), fig(pl.var_tr));
   out += fmt::format("  c*Var(error) {}  c*Cov1 {}  c*Cov2 {}  c*Cov3 {}\n",
-                     num(pl.var_error_per_case, 8), num(pl.cov1_per_case, 8),
-                     num(pl.cov2_per_case, 8), num(pl.cov3_per_case, 8));
+                     fig(pl.var_error_per_case), fig(pl.cov1_per_case),
+                     fig(pl.cov2_per_case), fig(pl.cov3_per_case));
 
   if (!run.notices.empty()) {
     out += "\nNotices\n";

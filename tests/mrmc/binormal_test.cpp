@@ -98,7 +98,7 @@ TEST(Binormal, DegenerateReadingTakesItsExactFitArea) {
   for (const std::string& w : std::vector<std::string>{"reader \"R2\"", "modality \"M1\"", "perfect separation",
                               fmt::format("{} of its {} jackknife refits", c, c)})
     EXPECT_NE(text.find(w), std::string::npos) << w << " not in: " << text;
-  EXPECT_NE(report_text(run).find("1.00000000*"), std::string::npos);
+  EXPECT_NE(report_text(run).find("1.0000*"), std::string::npos);
   o.strict = true;
   const StudyRun strict = run_study(s, o);
   EXPECT_NE(strict.error.find("--strict"), std::string::npos);

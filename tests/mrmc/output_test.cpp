@@ -33,18 +33,97 @@ TEST(Report, CarriesTheFigures) {
   ASSERT_EQ(run.error, "");
   const std::string text = report_text(run);
   const auto& a = run.analysis;
-  for (double v : a.fom) EXPECT_NE(text.find(fmt::format("{:.8f}", v)), std::string::npos) << v;
+  for (double v : a.fom) EXPECT_NE(text.find(fmt::format("{:.4f}", v)), std::string::npos) << v;
+  // The answer first: the difference, its interval, F and p of the analysis
+  // with random readers and random cases.
+  ASSERT_EQ(a.rrrc.differences.size(), 1u);
+  const auto& d = a.rrrc.differences[0];
+  const auto minus = [](double v) {
+    const std::string t = fmt::format("{:.3f}", v);
+    return t[0] == '-' ? "\u2212" + t.substr(1) : t;
+  };
+  const std::string answer =
+      fmt::format("TREAT1 \u2212 TREAT2 = {} (95% CI {} to {}), F(1, {:.1f}) = {:.2f}, p = {:.3f} (random readers "
+                  "and cases)\n",
+                  minus(d.estimate), minus(d.ci.lower), minus(d.ci.upper), *a.rrrc.df2, a.rrrc.statistic, a.rrrc.p);
+  const auto lines_from = text.find('\n') + 2;  // after the heading and its blank line
+  EXPECT_EQ(text.substr(lines_from, answer.size()), answer) << text;
+  // Tables at 4 decimals, never 8.
+  EXPECT_EQ(text.find(fmt::format("{:.8f}", a.fom[0])), std::string::npos);
   const std::string expected[] = {
       "2 modalities x 4 readers x 100 cases (33 actually-negative, 67 actually-positive)",
       fmt::format("F = {:.4f} with 1 and {:.2f} degrees of freedom, p = {:.4f}", a.rrrc.statistic,
                   *a.rrrc.df2, a.rrrc.p),
       fmt::format("X2 = {:.5f} with 1 degrees of freedom, p = {:.4f}", a.frrc.statistic, a.frrc.p),
-      fmt::format("{:.8f}", a.components.cov2),
-      fmt::format("{:.8f}", a.rrrc.modalities[0].ci.lower),
+      // A component below 0.001 to 4 significant digits.
+      fmt::format(" {:.7f}  correlation {:.4f}", a.components.cov2, a.components.corr2),
+      fmt::format("{:.4f}", a.rrrc.modalities[0].ci.lower),
       "READER_3: TREAT1 - TREAT2",
       "Covariances: jackknife over cases",
   };
   for (const auto& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+}
+
+// Three modalities: the answer is the F test, then a line per difference;
+// a variance component below 0 has its note.
+TEST(Report, ThreeModalitiesOpenWithTheFTestAndEachDifference) {
+  ReaderStudy s = testdata::franken();
+  // A third modality: the first with every score moved a little, case by
+  // case, so that it differs from both.
+  s.modalities.push_back("TREAT3");
+  const std::size_t block = s.r() * s.c();
+  for (std::size_t i = 0; i < block; ++i) s.scores.push_back(s.scores[i] + 0.37 * double(i % 7));
+  StudyRun run = run_study(s, {});
+  ASSERT_EQ(run.error, "");
+  const std::string text = report_text(run);
+  const auto& t = run.analysis.rrrc;
+  ASSERT_EQ(t.differences.size(), 3u);
+  const std::string opening = fmt::format("Modalities compared: F(2, {:.1f}) = {:.2f}, ", *t.df2, t.statistic);
+  const auto from = text.find('\n') + 2;
+  EXPECT_EQ(text.substr(from, opening.size()), opening) << text;
+  const auto next = text.find('\n', from) + 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string line = "  " + t.differences[i].first + " \u2212 " + t.differences[i].second + " = ";
+    EXPECT_NE(text.find(line, next), std::string::npos) << line;
+    EXPECT_LT(text.find(line, next), text.find("Design:")) << line;
+  }
+  const auto& c = run.analysis.components;
+  for (const auto& [name, v] : {std::pair{"Var(R)", c.var_r}, std::pair{"Var(T*R)", c.var_tr}})
+    EXPECT_EQ(text.find(std::string("Note: ") + name + " is negative") != std::string::npos, v < 0) << name << " " << v;
+  EXPECT_EQ(text.find("Note: Cov2 - Cov3 is negative") != std::string::npos, c.cov2 < c.cov3);
+}
+
+// The results table: its declared header, a row per modality and
+// difference under each analysis, per reader's own difference and per
+// reader and modality, the numbers at full precision.
+TEST(Table, RowsPerModalityDifferenceAndReader) {
+  StudyRun run = run_study(testdata::franken(), {});
+  ASSERT_EQ(run.error, "");
+  const std::string csv = results_table(run);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find('\n', at);
+    lines.push_back(csv.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string header;
+  for (const auto& c : table_columns()) header += (header.empty() ? "" : ",") + std::string(c.name);
+  EXPECT_EQ(lines[0], header);
+  const auto& a = run.analysis;
+  // 3 analyses x (2 modalities + 1 difference), 4 readers' differences, 4 x 2 figures.
+  EXPECT_EQ(lines.size(), 1u + 3 * 3 + 4 + 8);
+  EXPECT_EQ(count(csv, "\nreader,"), 8u);
+  EXPECT_EQ(count(csv, "\nreader_difference,frrc,"), 4u);
+  const auto& d = a.rrrc.differences[0];
+  EXPECT_NE(csv.find(fmt::format("\ndifference,rrrc,,,TREAT1,TREAT2,{:.17g},{:.17g},{:.17g},{:.17g},{:.17g},{:.17g},{:.17g}\n",
+                                 d.estimate, d.se, d.statistic, *d.df, d.p, d.ci.lower, d.ci.upper)),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find(fmt::format("\nreader,,TREAT2,{},,,{:.17g},", a.readers[3], a.fom[1 * 4 + 3])), std::string::npos)
+      << csv;
+  // Fixed readers: normal, no degrees of freedom.
+  EXPECT_NE(csv.find("\ndifference,frrc,,,TREAT1,TREAT2,"), std::string::npos);
+  for (const auto& c : table_columns()) EXPECT_GT(std::string(c.meaning).size(), 5u) << c.name;
 }
 
 TEST(Json, DocumentedKeysAndFullPrecision) {
@@ -170,6 +249,9 @@ TEST(Plot, ReadersThinModalitiesBoldLegend) {
   EXPECT_EQ(count(svg, "stroke-width=\"1\" stroke-opacity=\"0.6\""), 8u);
   EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"3.5\""), 1u);
   EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#d62728\" stroke-width=\"3.5\""), 1u);
+  // The axes named as analyze's plot names them.
+  EXPECT_EQ(count(svg, ">False-positive fraction (1 \u2212 specificity)<"), 1u);
+  EXPECT_EQ(count(svg, ">True-positive fraction (sensitivity)<"), 1u);
   for (const auto& mi : run.analysis.rrrc.modalities)
     EXPECT_NE(svg.find(fmt::format("{}: {:.4f} ({:.4f}, {:.4f})", mi.modality, mi.mean, mi.ci.lower,
                                    mi.ci.upper)),
