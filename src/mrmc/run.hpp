@@ -72,6 +72,20 @@ std::string to_json(const StudyRun& run);
 // interval (random readers and cases).
 std::string to_svg(const StudyRun& run);
 
+// A column of the results table: its name (the CSV header) and what it
+// holds.
+struct TableColumn {
+  const char* name;
+  const char* meaning;
+};
+// The columns of the results table, in their order: declared once.
+const std::vector<TableColumn>& table_columns();
+
+// The results as CSV (lines end with a line feed; full precision): a row
+// per modality and per difference under each analysis, per reader's own
+// difference, and per reader and modality (its figure of merit).
+std::string results_table(const StudyRun& run);
+
 const char* fom_name(Fom fom);
 const char* cov_name(CovMethod method);
 

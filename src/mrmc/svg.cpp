@@ -117,10 +117,10 @@ std::string to_svg(const StudyRun& run) {
     out += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\">{:.1f}</text>\n", plot_x(0) - 8,
                        plot_y(v) + 4, v);
   }
-  out += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">False-positive fraction</text>\n",
+  out += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">False-positive fraction (1 \u2212 specificity)</text>\n",
                      left + side / 2, top + side + 40);
   out += fmt::format("<text x=\"{0}\" y=\"{1}\" text-anchor=\"middle\" transform=\"rotate(-90 {0} {1})\">"
-                     "True-positive fraction</text>\n",
+                     "True-positive fraction (sensitivity)</text>\n",
                      left - 45, top + side / 2);
 
   // FPFs at which curves are drawn and averaged: even on the probit scale,
