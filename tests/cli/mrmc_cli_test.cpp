@@ -137,9 +137,14 @@ TEST(MrmcCommand, TheFrankenStudyGivesThePublishedFiguresAndItsThreeOutputs) {
     EXPECT_LE(std::abs(v.get<double>() - p.value), 0.5 * std::pow(10.0, -p.decimals) + 1e-15) << v;
   }
 
-  // The report carries the same figures; LF line ends.
+  // The report carries the same figures, to 4 decimals (a component below
+  // 0.001 to 4 significant digits), its answer first; LF line ends.
   const std::string report = read_file(work.path() / "r.txt");
-  for (const char* figure : {"0.85345997", "0.81433740", "0.00051251", "p = 0.1188", "(0.79908282, 0.89641696)"})
+  EXPECT_NE(report.find("\n\nTREAT1 \u2212 TREAT2 = 0.011 (95% CI \u22120.005 to 0.027), F(1, 3.0) = 4.69, p = 0.119 "
+                        "(random readers and cases)\n"),
+            std::string::npos)
+      << report;
+  for (const char* figure : {"0.8535", "0.8143", "0.0005125", "p = 0.1188", "(0.7991, 0.8964)"})
     EXPECT_NE(report.find(figure), std::string::npos) << figure;
   EXPECT_EQ(report.find('\r'), std::string::npos);
 
