@@ -71,7 +71,7 @@ int MrmcCommand::failed(const std::string& why, bool json, std::ostream& out, st
     mrmc::StudyRun r;
     r.input = file_;
     r.error = why;
-    OutputFiles(file_, out, err).put("the JSON results to", json_, mrmc::to_json(r));
+    OutputFiles(file_, out, err).put("the JSON results to", paths_[1], mrmc::to_json(r));
   }
   return kNotFinal;
 }
@@ -111,6 +111,11 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   std::string text;
   if (const std::string why = read_study_input(file_, text); !why.empty())
     return failed(why, given("--json"), out, err);
+  if ((given("--positive") || given("--negative")) && mrmc::is_imrmc(text)) {
+    err << who << (given("--positive") ? "--positive" : "--negative") << " gives the truth codes of a long table; "
+        << file_ << " is an iMRMC file, whose truth is 0 or 1\n";
+    return kUsageError;
+  }
   const mrmc::StudyFile study = mrmc::read_study_text(text, file_, o.columns, study_.strict);
   if (const std::string e = columns_fit(*sub_, study_, study, file_, who); !e.empty()) {
     err << e;

@@ -84,8 +84,11 @@ std::string to_json(const StudyRun& run) {
   j["modalities"] = s.modalities;
   j["cases"] = {{"negative", a.negatives}, {"positive", a.positives}};
   j["fom_table"] = json::array();
-  const auto dominated = refit_dominated(e);
-  for (std::size_t i = 0; i < s.t(); ++i)
+  // A run that failed after its study was read has readers and modalities
+  // but no figures: its tables stay empty.
+  const bool analysed = a.fom.size() == s.t() * s.r() && a.means.size() == s.t();
+  const auto dominated = analysed ? refit_dominated(e) : std::vector<std::size_t>{};
+  for (std::size_t i = 0; analysed && i < s.t(); ++i)
     for (std::size_t r = 0; r < s.r(); ++r) {
       const std::size_t p = i * s.r() + r;
       json row = {{"reader", s.readers[r]},
@@ -101,7 +104,7 @@ std::string to_json(const StudyRun& run) {
       j["fom_table"].push_back(row);
     }
   j["means"] = json::array();
-  for (std::size_t i = 0; i < s.t(); ++i)
+  for (std::size_t i = 0; analysed && i < s.t(); ++i)
     j["means"].push_back({{"modality", s.modalities[i]}, {"mean", number(a.means[i])}});
   const auto& ms = a.ms;
   const auto& c = a.components;

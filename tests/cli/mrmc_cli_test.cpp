@@ -407,7 +407,10 @@ TEST(MrmcCommand, ADegenerateBinormalFitIsNamedAndRefusedWithStrict) {
   const auto strict = run_talven({"mrmc", "d.csv", "--fom", "binormal", "--strict", "--json", "s.json"});
   EXPECT_EQ(strict.status, kNotFinal);
   EXPECT_NE(strict.err.find("talven: --strict: "), std::string::npos) << strict.err;
-  EXPECT_FALSE(fs::exists(work.path() / "s.json"));
+  // The JSON records the failure with its message, and no figures.
+  const json s = json::parse(read_file(work.path() / "s.json"));
+  EXPECT_NE(s["error"].get<std::string>().find("--strict: "), std::string::npos) << s["error"];
+  EXPECT_TRUE(s["fom_table"].empty());
 }
 
 }  // namespace

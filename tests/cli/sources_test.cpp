@@ -83,6 +83,12 @@ json comparable(const std::string& text) {
   j.erase("input");
   j.erase("source");
   j.erase("title");
+  // What the reader notes of its source's form (a table's count of missing
+  // cells) has no counterpart in the other forms; warnings and errors do.
+  json kept = json::array();
+  for (const json& n : j["notices"])
+    if (n["kind"] != "info") kept.push_back(n);
+  j["notices"] = kept;
   return j;
 }
 
@@ -244,7 +250,8 @@ TEST(Sources, ATableSaysItsNoticesWordedForATable) {
   const Outcome turned = run_talven(
       {"analyze", "swapped.csv", "--direction", "logistic=low", "--direction", "forest=low", "--quiet"});
   EXPECT_EQ(turned.status, kAllFinal);
-  EXPECT_EQ(turned.err, "");
+  EXPECT_EQ(turned.err.find("below 0.5"), std::string::npos) << turned.err;
+  EXPECT_EQ(turned.err.find("--direction"), std::string::npos) << turned.err;
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ def numeric(values):
 def without_name(results):
     """The results without the names the data was given by."""
     r = dict(results)
-    for key in ("input", "title"):
-        r.pop(key, None)
+    name = r.pop("input", None)
+    r.pop("title", None)
+    if name:  # the notices name the input too
+        r = json.loads(json.dumps(r).replace(json.dumps(name)[1:-1], "<input>"))
     return r
 
 

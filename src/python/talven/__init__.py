@@ -169,7 +169,10 @@ def _table_text(columns):
 
 def _failed_input(results):
     """True when the command could not use its input at all: every analysis
-    it records failed before a design was known."""
+    it records failed before a design was known, or a reader study's run
+    ended with its error and no figures."""
+    if results.get("error") and not results.get("fom_table"):
+        return True  # a reader study that could not be read or analysed
     analyses = results.get("analyses")
     return bool(analyses) and all(a.get("status") == "failed" and a.get("design") is None for a in analyses)
 
