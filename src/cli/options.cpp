@@ -132,8 +132,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                  "The test of two conditions (default: the file's test line, else area)")
       ->type_name(pipeline::test_names("|", "|"))
       ->check([](const std::string& s) {
+        // A word that is no test name may be a table's test columns meant
+        // for --tests (--test crp,albumin): the message names that option.
         return pipeline::test_code(s) ? std::string()
-                                      : "must be " + pipeline::test_names(", ", " or ");
+                                      : "must be " + pipeline::test_names(", ", " or ") +
+                                            " (the test columns of a table are named with --tests " + s + ")";
       });
   an->add_option("--fpf", fpf, "The false-positive fraction X of the TPF test, strictly between 0 and 1")
       ->type_name("X")

@@ -117,6 +117,12 @@ TEST(DeclaredLists, EveryTestNameIsTaken) {
   const auto bad = run_talven({"analyze", "p.roc", "--test", "roc"});
   EXPECT_EQ(bad.status, kUsageError);
   EXPECT_NE(bad.err.find(pipeline::test_names(", ", " or ")), std::string::npos) << bad.err;
+  // Columns of a table given to --test instead of --tests: the message
+  // points to --tests.
+  write_file(work.path() / "s.csv", read_file(kExamples / "scores.csv"));
+  const auto columns = run_talven({"analyze", "s.csv", "--test", "logistic,forest"});
+  EXPECT_EQ(columns.status, kUsageError);
+  EXPECT_NE(columns.err.find("named with --tests logistic,forest"), std::string::npos) << columns.err;
 }
 
 // A plot is written as SVG: a file name with another ending is refused
