@@ -101,6 +101,70 @@ def test_mrmc_equals_the_command(name, options, args):
     assert talven.mrmc(path, **options) == command_json("mrmc", path, *args)
 
 
+# The Franken study planned for 6 readers and power 0.8 (Hillis and Schartz
+# 2018 find K = 121 cases and power 0.800446896).
+FRANKEN = str(EXAMPLES / "franken_reader_study.csv")
+PLAN = {"effect": 0.05, "readers": 6, "target_power": 0.8}
+PLAN_ARGS = ["--effect", "0.05", "--readers", "6", "--target-power", "0.8"]
+
+
+def the_plan(results):
+    """The rows of a plan: its readers, cases and power."""
+    return [(r["analysis"], r["readers"], r["cases"], r["power"], r["reached"]) for r in results["rows"]]
+
+
+def test_power_from_a_study_file_equals_the_command():
+    results = talven.power(FRANKEN, **PLAN)
+    assert results == command_json("power", FRANKEN, *PLAN_ARGS)
+    [row] = results["rows"]
+    assert (row["analysis"], row["readers"], row["cases"], row["reached"]) == ("rrrc", 6, 121, True)
+    assert row["power"] == pytest.approx(0.800446896, abs=5e-10)
+
+
+def test_power_from_the_dict_of_mrmc_equals_the_command_on_its_json(tmp_path):
+    pilot = talven.mrmc(FRANKEN)
+    (tmp_path / "mrmc.json").write_text(json.dumps(pilot))
+    results = talven.power(pilot, **PLAN, analysis="all")
+    theirs = command_json("power", str(tmp_path / "mrmc.json"), *PLAN_ARGS, "--analysis", "all")
+    assert results["input"] == "mrmc.json"
+    assert without_name(results) == without_name(theirs)
+    assert the_plan(results)[0] == the_plan(talven.power(FRANKEN, **PLAN))[0]
+
+
+def test_power_from_components_equals_the_command():
+    c = talven.power(FRANKEN, **PLAN)["components"]
+    components = {"var_tr": c["var_tr"], "var": c["var_error"], "cov1": c["cov1"], "cov2": c["cov2"],
+                  "cov3": c["cov3"], "cases": int(c["cases"])}
+    results = talven.power(components, **PLAN, alpha=0.05)
+    text = ",".join(f"{k}={v!r}" for k, v in components.items())
+    assert results == command_json("power", "--components", text, *PLAN_ARGS, "--alpha", "0.05")
+    assert the_plan(results) == the_plan(talven.power(FRANKEN, **PLAN))
+
+
+@pytest.mark.parametrize("pilot,options,args", [
+    (FRANKEN, {"effect": 0.05, "readers": 6}, ["--effect", "0.05", "--readers", "6"]),
+    (FRANKEN, {**PLAN, "readers": "1"}, [*PLAN_ARGS[:2], "--readers", "1", *PLAN_ARGS[4:]]),
+    (str(EXAMPLES / "no_such_file.csv"), PLAN, PLAN_ARGS),
+    ({"var_tr": 0.001, "var": 0.0008}, PLAN, ["--components", "var_tr=0.001,var=0.0008", *PLAN_ARGS]),
+])
+def test_an_error_of_power_is_a_value_error_with_its_text(pilot, options, args):
+    positional = [pilot] if isinstance(pilot, str) else []
+    status, results, err = command("power", *positional, *args, "--json", "-")
+    assert status != 0 and results is None and err.strip()
+    with pytest.raises(ValueError) as e:
+        talven.power(pilot, **options)
+    assert str(e.value) == err.strip()
+
+
+def test_a_pilot_that_cannot_be_used_is_named_as_the_dict_it_was():
+    pilot = talven.mrmc(FRANKEN)
+    del pilot["components"]["planning"]
+    with pytest.raises(ValueError, match="^talven: mrmc.json: .*planning block"):
+        talven.power(pilot, **PLAN)
+    with pytest.raises(TypeError):
+        talven.power(42, **PLAN)
+
+
 @pytest.mark.parametrize("src,dst,options,args", [
     ("scores.csv", "out.roc", {}, []),
     ("scores.csv", "out.roc", {"tests": "forest", "direction": "forest=low"},

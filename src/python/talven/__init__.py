@@ -30,14 +30,17 @@ import tempfile
 
 from . import _talven
 
-__all__ = ["analyze", "mrmc", "convert"]
+__all__ = ["analyze", "mrmc", "power", "convert"]
 
 # The name the columns' table has in messages and results.
 COLUMNS_NAME = "columns.csv"
 
+# The name the JSON of a dict from mrmc() has in messages and results.
+MRMC_NAME = "mrmc.json"
+
 # The options that name an output file: a run that writes one takes its
 # turn with the others (see _talven.run).
-_FILE_OUTPUTS = ("report", "plot", "json")
+_FILE_OUTPUTS = ("report", "plot", "table", "json")
 
 
 def _option_text(value):
@@ -178,29 +181,30 @@ def _failed_input(results):
 
 
 class _Source:
-    """The path of the data: the path given, or the columns written as a
-    table file of their own, removed at the end."""
+    """The path of the input: the path given (None: no input file), or a
+    text written as a file of its own, named `shown` in messages and
+    results, and removed at the end."""
 
-    def __init__(self, data):
-        self.columns = _columns(data)
-        self.path = None if self.columns is not None else os.fspath(data)
+    def __init__(self, path=None, text=None, suffix=".csv", shown=COLUMNS_NAME):
+        self.path = None if path is None else os.fspath(path)
+        self.text, self.suffix, self.shown = text, suffix, shown
         self.names = ()
 
     def __enter__(self):
-        if self.columns is not None:
-            fd, self.path = tempfile.mkstemp(prefix="talven-", suffix=".csv")
+        if self.text is not None:
+            fd, self.path = tempfile.mkstemp(prefix="talven-", suffix=self.suffix)
             try:
                 with open(fd, "w", encoding="utf-8", newline="") as f:
-                    f.write(_table_text(self.columns))
+                    f.write(self.text)
             except BaseException:
                 os.unlink(self.path)
                 raise
             # The path first, then the file name alone (a table's title).
-            self.names = ((self.path, COLUMNS_NAME), (os.path.basename(self.path), COLUMNS_NAME))
+            self.names = ((self.path, self.shown), (os.path.basename(self.path), self.shown))
         return self
 
     def __exit__(self, *exc):
-        if self.columns is not None:
+        if self.text is not None:
             os.unlink(self.path)
 
     def named(self, text, in_json=False):
@@ -213,15 +217,21 @@ class _Source:
         return text
 
 
-def _run(command, data, options):
-    with _Source(data) as source:
-        args, writes_files = _arguments([source.path], options)
+def _table_source(data):
+    """The source of `data`: a path, or columns written as a table file."""
+    columns = _columns(data)
+    return _Source(path=data) if columns is None else _Source(text=_table_text(columns))
+
+
+def _run(command, source, options, failed_input=_failed_input):
+    with source:
+        args, writes_files = _arguments([] if source.path is None else [source.path], options)
         status, out, err = _talven.run([command, *args], writes_files)
     err = source.named(err)
     out = source.named(out.decode("utf-8"), in_json=True)
     results = json.loads(out) if out.strip() else None
     written = not any(line.startswith("talven: cannot write ") for line in err.splitlines())
-    if status == 0 or (status == 1 and results is not None and written and not _failed_input(results)):
+    if status == 0 or (status == 1 and results is not None and written and not failed_input(results)):
         return results
     raise ValueError(err.strip() or f"talven {command} ended with status {status}")
 
@@ -230,14 +240,38 @@ def analyze(data, **options):
     """The analyses of an input file or a table (``talven analyze``): the
     command's JSON results as a dict.  See the module's help for ``data`` and
     the options."""
-    return _run("analyze", data, options)
+    return _run("analyze", _table_source(data), options)
 
 
 def mrmc(data, **options):
     """The analysis of a reader study (``talven mrmc``): a path, or columns
     (reader, modality, case, truth, rating; named as in a long table).  The
     command's JSON results as a dict."""
-    return _run("mrmc", data, options)
+    return _run("mrmc", _table_source(data), options)
+
+
+def power(pilot, **options):
+    """The power of a planned reader study, or the cases it needs (``talven
+    power``).  ``pilot`` is a path (a reader study, or the JSON that ``talven
+    mrmc --json`` wrote), the dict that ``mrmc()`` returned (a dict with the
+    key "program": the JSON results of a command), or a dict of conjectured
+    components (var_tr, var, cov1, cov2, cov3, cases), given as
+    ``--components``.  The command's JSON results as a dict."""
+    if isinstance(pilot, (str, os.PathLike)):
+        source = _Source(path=pilot)
+    elif isinstance(pilot, dict) and "program" in pilot:
+        source = _Source(text=json.dumps(pilot, ensure_ascii=False), suffix=".json", shown=MRMC_NAME)
+    elif isinstance(pilot, dict):
+        if "components" in options:
+            raise TypeError("power() got the components twice: as the pilot and as components=")
+        source, options = _Source(), {"components": pilot, **options}
+    else:
+        raise TypeError("pilot is a path, the dict of talven.mrmc or a dict of components, "
+                        f"not {type(pilot).__name__}")
+    # The JSON is written only once the pilot was read and the plan made: a
+    # run that then ends with status 1 (a target not reached, a power not
+    # defined) has its rows and their problems in the dict.
+    return _run("power", source, options, failed_input=lambda results: False)
 
 
 def convert(src, dst, **options):
@@ -246,7 +280,7 @@ def convert(src, dst, **options):
     what was converted and what the command said (what was cut, refused or
     left out)."""
     dst = os.fspath(dst)
-    with _Source(src) as source:
+    with _table_source(src) as source:
         args, _ = _arguments([source.path, dst], options, json_results=False)
         status, _, err = _talven.run(["convert", *args], True)
     err = source.named(err)
