@@ -95,12 +95,16 @@ std::string results_table(const StudyRun& run) {
                         {"estimate", number(a.fom[i * nr + j])}});
 
   std::string out;
-  for (std::size_t i = 0; i < kColumns.size(); ++i) out += (i ? "," : "") + std::string(kColumns[i].name);
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (i) out += ',';
+    out += kColumns[i].name;
+  }
   out += "\n";
   for (const Row& r : rows) {
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
       const auto it = r.find(kColumns[i].name);
-      out += (i ? "," : "") + (it == r.end() ? std::string() : quoted(it->second));
+      if (i) out += ',';
+      if (it != r.end()) out += quoted(it->second);
     }
     out += "\n";
   }

@@ -88,6 +88,15 @@ std::optional<PlotFormat> plot_format_for(std::string_view path) {
   return std::nullopt;
 }
 
+// `text` between single quotes, for a message.  (Built by appending: GCC 12
+// warns falsely of overlapping copies for a literal + std::string at -O3.)
+static std::string in_quotes(std::string_view text) {
+  std::string q(1, '\'');
+  q += text;
+  q += '\'';
+  return q;
+}
+
 std::optional<PlotSize> parse_plot_size(std::string_view text, std::string& why) {
   const std::string form = "a size is WxH in pixels (800x600) or in inches with a resolution (7x5in@300)";
   std::string_view s = text;
@@ -105,7 +114,7 @@ std::optional<PlotSize> parse_plot_size(std::string_view text, std::string& why)
   }
   const auto h = sep ? take_number(s) : std::nullopt;
   if (!w || !h) {
-    why = "'" + std::string(text) + "' is not a size: " + form;
+    why = in_quotes(text) + " is not a size: " + form;
     return std::nullopt;
   }
   size.width = *w;
@@ -117,7 +126,7 @@ std::optional<PlotSize> parse_plot_size(std::string_view text, std::string& why)
       s.remove_prefix(1);
       const auto dpi = take_number(s);
       if (!dpi) {
-        why = "'" + std::string(text) + "' has no resolution after '@': " + form;
+        why = in_quotes(text) + " has no resolution after '@': " + form;
         return std::nullopt;
       }
       size.dpi = *dpi;
@@ -125,20 +134,20 @@ std::optional<PlotSize> parse_plot_size(std::string_view text, std::string& why)
     }
   }
   if (!s.empty()) {
-    why = "'" + std::string(text) + "' is not a size: " + form;
+    why = in_quotes(text) + " is not a size: " + form;
     return std::nullopt;
   }
   if (size.inches && (size.dpi < 36 || size.dpi > 2400)) {
-    why = "the resolution of '" + std::string(text) + "' is not from 36 to 2400 dpi";
+    why = std::string("the resolution of ") + in_quotes(text) + " is not from 36 to 2400 dpi";
     return std::nullopt;
   }
   if (size.inches && (size.width < 0.1 || size.height < 0.1 || size.width > 100 || size.height > 100)) {
-    why = "the size '" + std::string(text) + "' is not from 0.1 to 100 inches a side";
+    why = std::string("the size ") + in_quotes(text) + " is not from 0.1 to 100 inches a side";
     return std::nullopt;
   }
   const double wp = size.width_pixels(), hp = size.height_pixels();
   if (wp < 16 || hp < 16 || wp > kMaxPlotPixels || hp > kMaxPlotPixels) {
-    why = "the size '" + std::string(text) + "' is not from 16 to " + fixed0(kMaxPlotPixels) + " pixels a side";
+    why = std::string("the size ") + in_quotes(text) + " is not from 16 to " + fixed0(kMaxPlotPixels) + " pixels a side";
     return std::nullopt;
   }
   return size;

@@ -212,12 +212,16 @@ std::string results_table(const Results& res) {
   }
 
   std::string out;
-  for (size_t i = 0; i < kColumns.size(); ++i) out += (i ? "," : "") + std::string(kColumns[i].name);
+  for (size_t i = 0; i < kColumns.size(); ++i) {
+    if (i) out += ',';
+    out += kColumns[i].name;
+  }
   out += "\n";
   for (const Row& r : rows) {
     for (size_t i = 0; i < kColumns.size(); ++i) {
       const auto it = r.find(kColumns[i].name);
-      out += (i ? "," : "") + (it == r.end() ? std::string() : quoted(it->second));
+      if (i) out += ',';
+      if (it != r.end()) out += quoted(it->second);
     }
     out += "\n";
   }
