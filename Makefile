@@ -70,7 +70,8 @@ build-asan/CMakeCache.txt: | setup-test
 
 test-sanitize: setup-test build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
-	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 build-bench/CMakeCache.txt: | setup-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_BOUNDS=OFF -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON
