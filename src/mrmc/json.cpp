@@ -52,15 +52,6 @@ json test(const ModalityTest& m, bool readers) {
   return j;
 }
 
-const char* kind_name(results::NoticeKind k) {
-  switch (k) {
-    case results::NoticeKind::Info: return "info";
-    case results::NoticeKind::Warning: return "warning";
-    case results::NoticeKind::Error: return "error";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string to_json(const StudyRun& run) {
@@ -135,7 +126,7 @@ std::string to_json(const StudyRun& run) {
   j["rrfc"] = test(a.rrfc, false);
   j["notices"] = json::array();
   for (const auto& n : run.notices)
-    j["notices"].push_back({{"kind", kind_name(n.kind)}, {"line", n.line}, {"text", n.text}});
+    j["notices"].push_back({{"kind", results::notice_kind_name(n.kind)}, {"line", n.line}, {"text", n.text}});
   // A run that failed (a study that could not be read or analysed): why,
   // beside the empty tables; null for a run that ended.
   j["error"] = run.error.empty() ? json(nullptr) : json(run.error);

@@ -24,15 +24,6 @@ std::string num(double v, int decimals) { return std::isfinite(v) ? fmt::format(
 // A number in full precision for the table ("" when not finite).
 std::string full(double v) { return std::isfinite(v) ? fmt::format("{}", v) : std::string(); }
 
-const char* kind_name(results::NoticeKind k) {
-  switch (k) {
-    case results::NoticeKind::Info: return "info";
-    case results::NoticeKind::Warning: return "warning";
-    case results::NoticeKind::Error: return "error";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string report_text(const Results& r) {
@@ -125,7 +116,7 @@ std::string to_json(const Results& r) {
   }
   j["notices"] = json::array();
   for (const auto& n : r.notices)
-    j["notices"].push_back({{"kind", kind_name(n.kind)}, {"line", n.line}, {"text", n.text}});
+    j["notices"].push_back({{"kind", results::notice_kind_name(n.kind)}, {"line", n.line}, {"text", n.text}});
   return j.dump(2) + "\n";
 }
 

@@ -44,20 +44,11 @@ const char* test_name(TestName t) {
   return "area";
 }
 
-const char* kind_name(NoticeKind k) {
-  switch (k) {
-    case NoticeKind::Info: return "info";
-    case NoticeKind::Warning: return "warning";
-    case NoticeKind::Error: return "error";
-  }
-  return "info";
-}
-
 // A notice as {"kind", "line", "text"}; the line is null when the notice
 // concerns no line of the input.
 Json notice_json(NoticeKind kind, long line, const std::string& text) {
   Json j;
-  j["kind"] = kind_name(kind);
+  j["kind"] = notice_kind_name(kind);
   j["line"] = line > 0 ? Json(line) : Json(nullptr);
   j["text"] = text;
   return j;
@@ -399,6 +390,15 @@ std::string to_json(const Results& results) {
   // Texts from the input file may hold bytes that are not UTF-8: replace
   // them rather than fail.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+const char* notice_kind_name(NoticeKind k) {
+  switch (k) {
+    case NoticeKind::Info: return "info";
+    case NoticeKind::Warning: return "warning";
+    case NoticeKind::Error: return "error";
+  }
+  return "info";
 }
 
 }  // namespace talven::results

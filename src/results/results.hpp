@@ -239,6 +239,10 @@ enum class NoticeTopic {
   General,          // nothing a driver singles out
   AreaBelowChance   // a fitted area Az below 0.5: the direction letter may be the wrong way round
 };
+// A notice kind's name in the JSON results of every command: "info",
+// "warning" or "error".
+const char* notice_kind_name(NoticeKind k);
+
 struct Notice {
   NoticeKind kind = NoticeKind::Info;
   long line = 0;
