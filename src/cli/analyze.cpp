@@ -322,6 +322,8 @@ class Run : public pipeline::RunQuestions {
     pipeline::FitChoice fit;
     fit.measures = true;
     if (o_.pauc) fit.band = pipeline::Band{o_.pauc->first, o_.pauc->second};
+    fit.reads = o_.reads;
+    fit.simultaneous_band = o_.band == results::PlotBand::Simultaneous;
     return fit;
   }
 

@@ -14,6 +14,7 @@
 #include "cli/cli.hpp"
 #include "cli/outputs.hpp"
 #include "cli/source.hpp"
+#include "pipeline/study.hpp"
 
 namespace talven::cli {
 
@@ -182,7 +183,10 @@ std::string Options::check() const {
     return std::string(test ? "--test" : "--fpf") +
            " compares two data sets; --each without --all analyses each data set alone";
   if (fpf && test && *test != 3) return "--fpf applies to the TPF test only (--test tpf)";
-  return {};
+  // The figures read off the curves, as the analysis checks them.
+  pipeline::Choices choices;
+  choices.reads = reads;
+  return choices.check();
 }
 
 AnalyzeRun run_analyses(Source& source, const Options& o, Clock& clock, std::ostream* report, std::ostream* err) {

@@ -123,6 +123,8 @@ class TableSource : public Source {
     c.test = o.test;
     c.fpf = o.fpf;
     if (o.pauc) c.pauc = std::array<double, 2>{o.pauc->first, o.pauc->second};
+    c.reads = o.reads;
+    c.simultaneous_band = o.band == results::PlotBand::Simultaneous;
     c.report = report != nullptr;
     c.concise = o.concise;
     c.clock = &clock;

@@ -1,4 +1,5 @@
-// The band of --pauc: two fractions, whole numbers read by std::from_chars.
+// The fractions of --pauc, --at-fpf and --at-tpf: numbers written whole,
+// read by std::from_chars.
 #include "cli/band.hpp"
 
 #include <charconv>
@@ -14,7 +15,38 @@ bool fraction(const std::string& s, double& v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
 
+// `s` without the blanks around it.
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+bool parse_fraction_list(const std::string& text, std::vector<double>& values, std::string& why) {
+  values.clear();
+  const std::string example = " (for example 0.1,0.2)";
+  std::size_t at = 0;
+  for (int item = 1;; ++item) {
+    const std::size_t comma = text.find(',', at);
+    const std::string s = trimmed(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (s.empty()) {
+      why = "item " + std::to_string(item) + " is empty: give fractions separated by single commas" + example;
+      return false;
+    }
+    double v = 0;
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end) {
+      why = "'" + s + "' is not a number: give fractions from 0 to 1 separated by commas" + example;
+      return false;
+    }
+    values.push_back(v);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
 
 bool parse_band(const std::string& text, double& f1, double& f2, std::string& why) {
   const std::string example = " (for example --pauc 0,0.2)";

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/read_choice.hpp"
+#include "results/writers.hpp"
 #include "state/ports.hpp"
 #include "tables/tables.hpp"
 
@@ -36,6 +38,11 @@ struct Options {
   std::optional<std::pair<double, double>> pauc;  // F1,F2 of the partial areas
   bool thresholds = false;                        // the thresholds table
   bool strict = false;                          // any warning fails the analysis (status 1)
+  // The figures read off each curve (--at-fpf, --at-tpf) with the bootstrap
+  // of the empirical ones (--boot, --seed), when any of these is given; the
+  // band the plot draws (--band), the simultaneous one also in the record.
+  std::optional<pipeline::ReadChoice> reads;
+  results::PlotBand band = results::PlotBand::Pointwise;
   // How a table is read (--truth, --long, ...), and the names of the table
   // options given, which an input file does not take.
   tables::TableOptions table;

@@ -4,7 +4,10 @@
 // talven --help | --version
 // talven analyze FILE [--datasets N[,M] | --all] [--each] [--test NAME] [--fpf X]
 //        [--report PATH] [--concise] [--json PATH] [--plot PATH] [--plot-caption]
-//        [--quiet]                (analyse is the same command)
+//        [--quiet] [--pauc F1,F2] [--thresholds] [--strict]
+//        [--at-fpf F1,... --at-tpf T1,... --boot N --seed S]
+//        [--band pointwise|simultaneous]
+//                                 (analyse is the same command)
 //        [--truth COL --positive V --negative V --tests A,B --ratings A,B
 //         --direction A=low --long --case COL --reader COL --modality COL
 //         --value COL]            (for a table)
@@ -26,7 +29,9 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/band.hpp"
@@ -36,6 +41,7 @@
 #include "cli/mrmc.hpp"
 #include "cli/outputs.hpp"
 #include "cli/power.hpp"
+#include "cli/study_args.hpp"
 #include "cli/table_options.hpp"
 #include "pipeline/tests.hpp"
 #include "results/results.hpp"
@@ -72,6 +78,85 @@ bool parse_fpf(const std::string& s, double& v) {
   v = std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size() && std::isfinite(v) && v > 0 && v < 1;
 }
+
+// --at-fpf, --at-tpf, --boot, --seed and --band: the figures read off the
+// curves, the bootstrap of the empirical ones, and the band of the plot.
+// Any of the first four asks for the figures (the bootstrap alone gives
+// Youden's empirical optimum its intervals).
+struct ReadArgs {
+  std::string at_fpf, at_tpf, boot, seed, band;
+  std::vector<CLI::Option*> given;  // the four that ask for the figures
+
+  void add(CLI::App& an) {
+    auto fractions = [](const std::string& s) {
+      std::vector<double> v;
+      std::string why;
+      return parse_fraction_list(s, v, why) ? std::string() : why;
+    };
+    given.push_back(an.add_option("--at-fpf", at_fpf,
+                                  "Read each curve at these false-positive fractions (0 to 1): the fitted TPF with "
+                                  "its delta-method 95% interval, the empirical TPF (sensitivity at specificity "
+                                  "1 - F) with its bootstrap interval; in the JSON, the report's section after it "
+                                  "and the plot")
+                        ->type_name("F1,F2,...")
+                        ->check(fractions));
+    given.push_back(an.add_option("--at-tpf", at_tpf,
+                                  "Read each curve at these true-positive fractions (0 to 1): the FPF, as --at-fpf")
+                        ->type_name("T1,T2,...")
+                        ->check(fractions));
+    const std::string most = std::to_string(pipeline::ReadChoice::kMaxReplicates);
+    given.push_back(an.add_option("--boot", boot,
+                                  "Resamples of the stratified bootstrap of the empirical figures read off the "
+                                  "curves and of Youden's empirical optimum (default 2000; 0: no intervals; at "
+                                  "most " + most + ")")
+                        ->type_name("N")
+                        ->check([most](const std::string& s) {
+                          return must(whole_number<int>(s).has_value(),
+                                      ("must be a whole number from 0 to " + most).c_str());
+                        }));
+    given.push_back(an.add_option("--seed", seed,
+                                  "The seed of the bootstrap (default 1); the results are the same for any number "
+                                  "of threads")
+                        ->type_name("S")
+                        ->check([](const std::string& s) {
+                          return must(whole_number<std::uint64_t>(s).has_value(),
+                                      "must be a whole number from 0 to 2^64 - 1");
+                        }));
+    std::string names, help;
+    for (const results::PlotBandName& b : results::kPlotBands) {
+      names += (names.empty() ? "" : "|") + std::string(b.name);
+      help += (help.empty() ? "" : "; ") + std::string(b.name) + ": " + b.description;
+    }
+    an.add_option("--band", band, "The band the plot shades around each fitted curve (default " +
+                                      std::string(results::kPlotBands[0].name) + "): " + help +
+                                      "; the simultaneous one also in the JSON")
+        ->type_name(names)
+        ->check([names](const std::string& s) {
+          return must(band_of(s).has_value(), ("must be one of " + names).c_str());
+        });
+  }
+
+  static std::optional<results::PlotBand> band_of(const std::string& s) {
+    for (const results::PlotBandName& b : results::kPlotBands)
+      if (s == b.name) return b.band;
+    return std::nullopt;
+  }
+
+  // The options given into `o` (each value checked by its parser above;
+  // the figures' fit is Choices::check's).
+  void to_options(Options& o) const {
+    if (!band.empty()) o.band = *band_of(band);
+    if (std::none_of(given.begin(), given.end(), [](const CLI::Option* p) { return p->count() > 0; })) return;
+    pipeline::ReadChoice r;
+    std::string why;
+    if (!at_fpf.empty()) parse_fraction_list(at_fpf, r.fpfs, why);
+    if (!at_tpf.empty()) parse_fraction_list(at_tpf, r.tpfs, why);
+    if (!boot.empty()) r.replicates = *whole_number<int>(boot);
+    if (!seed.empty()) r.seed = *whole_number<std::uint64_t>(seed);
+    r.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.reads = std::move(r);
+  }
+};
 
 }  // namespace
 
@@ -172,6 +257,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                "The thresholds behind the operating points and Youden's optimum, in a section after the report");
   an->add_flag("--strict", o.strict,
                "Any warning (a skipped line, a file that ends inside a group, a cut text) fails the analysis");
+  // The figures read off the curves, their bootstrap, and the plot's band.
+  ReadArgs reads;
+  reads.add(*an);
   TableArgs table;
   add_table_options(*an, table);
   an->footer(
@@ -251,6 +339,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     parse_band(pauc, f1, f2, why);
     o.pauc = std::make_pair(f1, f2);
   }
+  reads.to_options(o);
   if (!test.empty()) o.test = pipeline::test_code(test);
   if (!fpf.empty()) {
     double v = 0;

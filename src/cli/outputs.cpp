@@ -577,7 +577,7 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
   bool ok = true;
   if (o.json && !files.put("the JSON results to", *o.json, results::to_json(results))) ok = false;
   if (o.plot) {
-    const results::PlotOptions options{o.plot_caption};
+    const results::PlotOptions options{o.plot_caption, o.band};
     for (const results::Analysis& an : results.analyses) {
       const std::string svg = results::to_svg(an, results.title, options);
       const std::string path = *o.plot == "-"              ? *o.plot
@@ -586,10 +586,10 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
       if (!files.put("the plot", path, svg)) ok = false;
     }
   }
-  // The measures asked for (--pauc, --thresholds), a section of their own
-  // after the report.
+  // The measures asked for (--pauc, --thresholds, the figures read off the
+  // curves), a section of their own after the report.
   std::string measures;
-  if (report_wanted && (o.pauc || o.thresholds))
+  if (report_wanted && (o.pauc || o.thresholds || o.reads))
     for (const results::Analysis& an : results.analyses) measures += results::measures_text(an, o.thresholds);
   if (streamed != nullptr && streamed->is_open()) {
     // An input that could not be analysed leaves the file as it was.

@@ -240,7 +240,9 @@ std::optional<results::CurveReads> empirical_reads_of(const State& st, int c, co
   o.tpfs = ch.tpfs;
   o.replicates = ch.replicates;
   o.seed = ch.seed;
-  o.stream = std::uint64_t(c);
+  // The data set's own streams: a test read in several analyses of a run
+  // (--each, every pair) gets the same intervals in each.
+  o.stream = std::uint64_t(st.tstor.tindx(c));
   o.threads = ch.threads;
   const auto r = measures::empirical_reads(neg, pos, o);
   if (!r) return std::nullopt;

@@ -13,6 +13,11 @@ namespace talven::pipeline {
 // resamples (0: none) from `seed`, shared among `threads`; the bootstrap
 // gives Youden's empirical optimum its intervals too.
 struct ReadChoice {
+  // The most FPFs (and TPFs) read off a curve, and the most resamples: each
+  // resample keeps one figure per fraction until its quantiles are taken.
+  static constexpr int kMaxFractions = 100;
+  static constexpr int kMaxReplicates = 100000;
+
   std::vector<double> fpfs, tpfs;
   int replicates = 2000;
   std::uint64_t seed = 1;

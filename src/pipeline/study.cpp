@@ -112,22 +112,54 @@ std::string check(const Study& study, const Choices& ch, std::array<int, 2>& pai
     return "conditions " + std::to_string(pair[0]) + " and " + std::to_string(pair[1]) +
            " are given one as case values, one as category counts: give both in one form";
   if (ch.all_pairs && any_counts) return "all pairs takes conditions given as case values only";
-  if (ch.test && (*ch.test < 1 || *ch.test > 3)) return "the test is 1 (bivariate), 2 (area) or 3 (TPF)";
-  if (ch.pauc && !((*ch.pauc)[0] >= 0 && (*ch.pauc)[0] < (*ch.pauc)[1] && (*ch.pauc)[1] <= 1))
-    return "the band of the partial areas is F1,F2 with 0 <= F1 < F2 <= 1";
-  if (ch.reads) {
-    for (const double f : ch.reads->fpfs)
-      if (!(f >= 0 && f <= 1)) return "a false-positive fraction to read off the curves is not a number from 0 to 1";
-    for (const double t : ch.reads->tpfs)
-      if (!(t >= 0 && t <= 1)) return "a true-positive fraction to read off the curves is not a number from 0 to 1";
-    if (ch.reads->replicates < 0) return "the number of bootstrap resamples is a whole number from 0 up";
-    if (ch.reads->threads < 1) return "the bootstrap runs on at least one thread";
-  }
+  if (std::string why = ch.check(); !why.empty()) return why;
   const bool two = pair[0] != pair[1];
   if (two && ch.test.value_or(2) == 3 && !(ch.fpf && *ch.fpf > 0 && *ch.fpf < 1))
     return "the TPF test needs its false-positive fraction, a number between 0 and 1";
   return {};
 }
+
+// The fractions of one option to read off the curves: each from 0 to 1,
+// not too many, none twice.
+std::string fractions_fault(const std::vector<double>& list, const char* option, const char* what) {
+  const int most = ReadChoice::kMaxFractions;
+  if (int(list.size()) > most)
+    return std::string(option) + " gives " + std::to_string(list.size()) + " " + what +
+           "s to read off the curves: give at most " + std::to_string(most);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const double v = list[i];
+    if (!(v >= 0 && v <= 1))
+      return std::string(option) + " " + input::shortest_text(v) + ": a " + what +
+             " to read off the curves is a number from 0 to 1";
+    for (size_t j = 0; j < i; ++j)
+      if (list[j] == v)
+        return std::string(option) + " gives " + input::shortest_text(v) + " twice: give each " + what +
+               " to read once";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Choices::check() const {
+  if (test && (*test < 1 || *test > 3)) return "the test is 1 (bivariate), 2 (area) or 3 (TPF)";
+  if (pauc && !((*pauc)[0] >= 0 && (*pauc)[0] < (*pauc)[1] && (*pauc)[1] <= 1))
+    return "the band of the partial areas is F1,F2 with 0 <= F1 < F2 <= 1";
+  if (reads) {
+    if (std::string why = fractions_fault(reads->fpfs, "--at-fpf", "false-positive fraction"); !why.empty())
+      return why;
+    if (std::string why = fractions_fault(reads->tpfs, "--at-tpf", "true-positive fraction"); !why.empty())
+      return why;
+    if (reads->replicates < 0 || reads->replicates > ReadChoice::kMaxReplicates)
+      return "--boot " + std::to_string(reads->replicates) +
+             ": the number of bootstrap resamples is a whole number from 0 to " +
+             std::to_string(ReadChoice::kMaxReplicates) + " (0: no bootstrap intervals)";
+    if (reads->threads < 1) return "the bootstrap runs on at least one thread";
+  }
+  return {};
+}
+
+namespace {
 
 // The preference group of a condition: type, direction, form and the two
 // category digits, as the preference line of an input file gives them.

@@ -84,6 +84,14 @@ struct Choices {
   bool concise = false;
   // The clock of the report's date and time lines; none: they are blank.
   Clock* clock = nullptr;
+
+  // Whether the choices can be made on any study: the test's code, the
+  // band of the partial areas, the fractions to read off the curves (each
+  // from 0 to 1, at most ReadChoice::kMaxFractions, none twice), the
+  // bootstrap's resamples (0 to ReadChoice::kMaxReplicates) and threads.
+  // "" when they can, else what is wrong (the figures read off the curves
+  // named by the command line's options).  analyze_study checks them too.
+  std::string check() const;
 };
 
 // The analyses of a study.  The text report, when asked for, is returned in

@@ -74,6 +74,7 @@ void empirical_text(std::string& out, const Condition& c, int number) {
 
 void condition_text(std::string& out, const Condition& c, int number, bool thresholds) {
   empirical_text(out, c, number);
+  if (c.reads) reads_text(out, *c.reads);
   if (c.partial_area) {
     const PartialArea& p = *c.partial_area;
     out += fmt::format("  Partial area for FPF {:.3f} to {:.3f}, fitted curve: {:.4f}, SE {:.4f}, 95% CI {}{}",
@@ -108,7 +109,6 @@ void condition_text(std::string& out, const Condition& c, int number, bool thres
   } else {
     out += fmt::format("  Youden's index is nowhere positive on the fitted curve{}", kEnd);
   }
-  if (c.reads) reads_text(out, *c.reads);
 }
 
 }  // namespace

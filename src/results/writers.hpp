@@ -2,6 +2,7 @@
 // Both read only the record.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ std::string measures_text(const Analysis& analysis, bool thresholds);
 // bounds, or the simultaneous 95% band of the whole curve (Ma and Hall 1993;
 // the record's simultaneous_band at the points of the curve's table).
 enum class PlotBand { Pointwise, Simultaneous };
+
+// The bands by name, as a user chooses them (--band NAME): declared once.
+struct PlotBandName {
+  PlotBand band;
+  const char* name;
+  const char* description;
+};
+inline constexpr std::array<PlotBandName, 2> kPlotBands{{
+    {PlotBand::Pointwise, "pointwise", "the pointwise 95% bounds of the fitted curve"},
+    {PlotBand::Simultaneous, "simultaneous",
+     "the simultaneous 95% band of the whole curve (Working-Hotelling, 2.4477 standard errors)"},
+}};
 
 // The one-screen summary of a run's analyses (lines end with a line feed):
 // the input and title; a line per test (data set: its cases, Az with its

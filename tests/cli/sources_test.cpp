@@ -155,6 +155,8 @@ TEST(Sources, AnInputFileAndItsTablesGiveTheSameAnalyses) {
       {"--strict"},
       {"--datasets", "2,1"},
       {"--datasets", "2"},
+      {"--at-fpf", "0.1,0.3", "--at-tpf", "0.8", "--boot", "200", "--seed", "5", "--band", "simultaneous"},
+      {"--all", "--each", "--at-fpf", "0.2", "--boot", "100"},
   };
   for (const DataSet& d : sets) {
     write_file(work.path() / (d.name + ".roc"), d.input);

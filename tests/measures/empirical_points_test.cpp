@@ -276,6 +276,87 @@ TEST(EmpiricalPoints, SameIntervalsForAnyThreadCountOthersForAnotherSeed) {
   EXPECT_GE(r->tpf_at_fpf[0].ci95->upper, r->tpf_at_fpf[0].value);
 }
 
+// -------------------------------------------------- pROC's own figures
+
+// 20 controls and 15 cases with ties within and across the groups.  The
+// reference values are pROC 1.18.0's, obtained once in R (R is not needed
+// by the tests):
+//   library(pROC); r <- roc(controls = neg, cases = pos, direction = "<")
+//   ci.auc(r, method = "delong")
+//   coords(r, x = c(0.9, 0.8, 0.75, 0.5, 0.33), input = "specificity", ret = "sensitivity")
+//   coords(r, x = c(0.6, 0.5), input = "sensitivity", ret = "specificity")
+//   coords(r, x = "best", best.method = "youden", ret = c("threshold", "specificity", "sensitivity"))
+//   set.seed(s); ci.coords(r, x = c(0.9, 0.8, 0.5), input = "specificity", ret = "sensitivity",
+//                          boot.n = 20000, boot.stratified = TRUE)      # s = 1, 2, 3
+//   set.seed(s); ci.coords(r, x = c(0.6, 0.5), input = "sensitivity", ret = "specificity",
+//                          boot.n = 20000, boot.stratified = TRUE)      # s = 1, 2
+const Values kProcControls = {-0.8, -0.2, 1.4, 0.3, 0.2, 0.7, -1.1, 0.9, 1.1, -0.1,
+                              3.1,  -0.1, 0.0, 0.4, 1.0, 1.6, -1.8, -1.3, 1.4, -0.3};
+const Values kProcCases = {0.8, 1.1, 3.2, 1.5, 0.3, -0.4, -0.3, 0.5, -0.3, -0.6, 2.2, 2.0, 0.4, 3.1, 1.8};
+
+TEST(EmpiricalPoints, AgreeWithPROC) {
+  const auto area = empirical_area(kProcControls, kProcCases);
+  ASSERT_TRUE(area && area->se_delong);
+  EXPECT_NEAR(area->area, 0.64666666666667005, 1e-14);
+  const auto ci = empirical_area_interval(area->area, *area->se_delong);
+  ASSERT_TRUE(ci);
+  EXPECT_NEAR(ci->lower, 0.45386070932310002, 1e-12);
+  EXPECT_NEAR(ci->upper, 0.83947262401023004, 1e-12);
+
+  // The figures at the specificities and sensitivities, exactly; their
+  // bootstrap intervals within Monte Carlo error.
+  const struct {
+    double specificity, sensitivity;
+    std::optional<Interval> proc;  // pROC's interval, where it was bootstrapped
+  } at_specificity[] = {
+      {0.9, 0.4, Interval{1.0 / 15, 10.0 / 15}}, {0.8, 0.4, Interval{3.0 / 15, 11.0 / 15}},
+      {0.75, 7.0 / 15, std::nullopt},            {0.5, 11.0 / 15, Interval{5.5 / 15, 14.0 / 15}},
+      {0.33, 11.0 / 15, std::nullopt},
+  };
+  const struct {
+    double sensitivity, specificity;
+    std::optional<Interval> proc;
+  } at_sensitivity[] = {// seed 1; seed 2 gives 0.3 for the lower end at sensitivity 0.5
+                        {0.6, 0.6, Interval{0.18333333333333, 0.95}},
+                        {0.5, 0.65, Interval{0.325, 1.0}}};
+  BootstrapOptions o;
+  for (const auto& x : at_specificity) o.fpfs.push_back(1 - x.specificity);
+  for (const auto& x : at_sensitivity) o.tpfs.push_back(x.sensitivity);
+  o.replicates = 20000;
+  o.seed = 30;
+  const auto r = empirical_reads(kProcControls, kProcCases, o);
+  ASSERT_TRUE(r);
+  // An end of a percentile interval at 20000 resamples moves by one step of
+  // the curve's fractions (1/15 of sensitivity, 1/20 of specificity) from
+  // one seed to another where the bootstrap distribution has a jump near
+  // the quantile: pROC's own seeds give 5/15 to 6/15 for the lower end at
+  // specificity 0.5 (written in: their middle), 0.3 to 0.325 for the lower
+  // specificity at sensitivity 0.5.  That step is the Monte Carlo error
+  // allowed.
+  for (size_t i = 0; i < std::size(at_specificity); ++i) {
+    const auto& x = at_specificity[i];
+    SCOPED_TRACE(x.specificity);
+    EXPECT_NEAR(r->tpf_at_fpf[i].value, x.sensitivity, 1e-15);
+    if (!x.proc) continue;
+    ASSERT_TRUE(r->tpf_at_fpf[i].ci95);
+    EXPECT_NEAR(r->tpf_at_fpf[i].ci95->lower, x.proc->lower, 1.0 / 15 + 1e-9);
+    EXPECT_NEAR(r->tpf_at_fpf[i].ci95->upper, x.proc->upper, 1.0 / 15 + 1e-9);
+  }
+  for (size_t i = 0; i < std::size(at_sensitivity); ++i) {
+    const auto& x = at_sensitivity[i];
+    SCOPED_TRACE(x.sensitivity);
+    EXPECT_NEAR(1 - r->fpf_at_tpf[i].value, x.specificity, 1e-15);
+    ASSERT_TRUE(r->fpf_at_tpf[i].ci95);
+    EXPECT_NEAR(1 - r->fpf_at_tpf[i].ci95->upper, x.proc->lower, 1.0 / 20 + 1e-9);
+    EXPECT_NEAR(1 - r->fpf_at_tpf[i].ci95->lower, x.proc->upper, 1.0 / 20 + 1e-9);
+  }
+  // Youden's optimum ("best"): threshold 1.45, specificity 0.9, sensitivity 0.4.
+  ASSERT_TRUE(r->youden);
+  EXPECT_DOUBLE_EQ(r->youden->threshold, 1.45);
+  EXPECT_NEAR(r->youden->fpf, 0.1, 1e-15);
+  EXPECT_NEAR(r->youden->tpf, 0.4, 1e-15);
+}
+
 TEST(EmpiricalPoints, RefusesWhatCannotBeRead) {
   BootstrapOptions o;
   o.replicates = 10;
