@@ -104,6 +104,11 @@ Ranked rank_cases(std::span<const double> negatives, std::span<const double> pos
   r.positive.reserve(positives.size());
   for (double v : negatives) r.negative.push_back(rank(v));
   for (double v : positives) r.positive.push_back(rank(v));
+  // In order of value, so that a resample draws the same cases whatever
+  // order the study lists them in (an input file and its table list the
+  // cases of partially paired data in different orders).
+  std::sort(r.negative.begin(), r.negative.end());
+  std::sort(r.positive.begin(), r.positive.end());
   return r;
 }
 

@@ -54,7 +54,12 @@ void reads_text(std::string& out, const CurveReads& r) {
     const EmpiricalYouden& y = *r.empirical_youden;
     out += fmt::format("    Youden's optimum of the empirical curve: FPF {:.4f} {}, TPF {:.4f} {}, J {:.4f} {}", y.fpf,
                        interval(y.fpf_ci95, 4), y.tpf, interval(y.tpf_ci95, 4), y.index, interval(y.index_ci95, 4));
-    if (y.threshold) out += fmt::format(", threshold {:.6g} {}", *y.threshold, interval(y.threshold_ci95, 6));
+    // The threshold and its interval in the data's own units, to 6 significant digits.
+    if (y.threshold) {
+      out += fmt::format(", threshold {:.6g} ", *y.threshold);
+      out += y.threshold_ci95 ? fmt::format("({:.6g}, {:.6g})", y.threshold_ci95->lower, y.threshold_ci95->upper)
+                              : std::string("not available");
+    }
     out += kEnd;
   }
 }

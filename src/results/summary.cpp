@@ -1,10 +1,12 @@
 // The one-screen summary of a run's analyses, read from the results records
-// only: a line per test (data set), a line per comparison of two, and the
-// notices last.  A test analysed in several analyses (alone with --each and
+// only: a line per test (data set) with the figures read off its curves
+// when they were asked for, a line per comparison of two, and the notices
+// last.  A test analysed in several analyses (alone with --each and
 // in pairs with --all) has one line, from its analysis alone when there is
 // one, else from the first pair that holds it.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -64,6 +66,39 @@ std::string test_line(const Analysis& an, size_t k) {
     s += fmt::format("; empirical area = {:.4f}{}", c.empirical->area, ci(c.empirical->ci95_delong));
   }
   return s;
+}
+
+// The figures read off a test's curves, when asked for: a line per FPF
+// (TPF) given, the fitted and the empirical curve's figure each with its
+// interval, and Youden's optimum of the empirical curve.
+std::string reads_lines(const Analysis& an, size_t k) {
+  if (an.status != Status::Ok || k >= an.conditions.size() || !an.conditions[k].reads) return "";
+  const CurveReads& r = *an.conditions[k].reads;
+  std::string out;
+  auto rows = [&](const std::vector<CurveRead>& fitted, const std::vector<CurveRead>& empirical, const char* given,
+                  const char* read) {
+    for (size_t i = 0; i < std::max(fitted.size(), empirical.size()); ++i) {
+      const CurveRead& x = i < fitted.size() ? fitted[i] : empirical[i];
+      std::string line = fmt::format("    at {} {:.4f}: {}", given, x.at, read);
+      if (i < fitted.size()) line += fmt::format(" {:.4f}{} fitted", fitted[i].value, ci(fitted[i].ci95));
+      if (i < empirical.size())
+        line += fmt::format("{} {:.4f}{} empirical", i < fitted.size() ? "," : "", empirical[i].value,
+                            ci(empirical[i].ci95));
+      out += line + "\n";
+    }
+  };
+  rows(r.binormal_tpf_at_fpf, r.empirical_tpf_at_fpf, "FPF", "TPF");
+  rows(r.binormal_fpf_at_tpf, r.empirical_fpf_at_tpf, "TPF", "FPF");
+  if (r.empirical_youden) {
+    const EmpiricalYouden& y = *r.empirical_youden;
+    std::string line = "    Youden's empirical optimum:";
+    if (y.threshold) line += fmt::format(" threshold {:.6g}", *y.threshold);
+    if (y.threshold_ci95)
+      line += fmt::format(" (95% CI {:.6g} to {:.6g})", y.threshold_ci95->lower, y.threshold_ci95->upper);
+    line += fmt::format("{} FPF {:.4f}, TPF {:.4f}", y.threshold ? "," : "", y.fpf, y.tpf);
+    out += line + "\n";
+  }
+  return out;
 }
 
 std::string comparison_line(const Analysis& an) {
@@ -128,7 +163,7 @@ std::string summary_text(const Results& res) {
       const size_t n = alone ? 1 : 2;
       for (size_t k = 0; k < n; ++k) {
         if (!shown.insert(an.datasets[k]).second) continue;
-        tests += "  " + test_line(an, k) + "\n";
+        tests += "  " + test_line(an, k) + "\n" + reads_lines(an, k);
       }
     }
   }

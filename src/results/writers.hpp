@@ -42,8 +42,9 @@ inline constexpr std::array<PlotBandName, 2> kPlotBands{{
 
 // The one-screen summary of a run's analyses (lines end with a line feed):
 // the input and title; a line per test (data set: its cases, Az with its
-// 95% interval, the empirical area with DeLong's 95% interval), each test
-// once however many analyses hold it; a line per comparison of two (the
+// 95% interval, the empirical area with DeLong's 95% interval; below it a
+// line per figure read off its curves and Youden's empirical optimum, when
+// asked for), each test once however many analyses hold it; a line per comparison of two (the
 // test of the fits chosen, DeLong's test of the empirical areas, each with
 // its difference, interval and p); the warnings and errors (the first
 // eight, the rest counted) and a count of the notes.

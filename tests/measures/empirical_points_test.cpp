@@ -6,7 +6,9 @@
 //  - the bootstrap interval against the exact bootstrap distribution of a
 //    small study (every resample enumerated with its multinomial
 //    probability), within Monte Carlo error;
-//  - the same interval for any number of threads, another for another seed.
+//  - the same interval for any number of threads and any order of the
+//    cases, another for another seed;
+//  - pROC's figures for a study with ties, written in.
 #include "measures/empirical_points.hpp"
 
 #include <gtest/gtest.h>
@@ -266,6 +268,13 @@ TEST(EmpiricalPoints, SameIntervalsForAnyThreadCountOthersForAnotherSeed) {
   const auto one = ends(1, 42);
   EXPECT_EQ(one, ends(3, 42));
   EXPECT_EQ(one, ends(8, 42));
+  // Nor on the order the cases are listed in.
+  const Values neg_kept = neg, pos_kept = pos;
+  std::shuffle(neg.begin(), neg.end(), gen);
+  std::shuffle(pos.begin(), pos.end(), gen);
+  EXPECT_EQ(one, ends(2, 42));
+  neg = neg_kept;
+  pos = pos_kept;
   const auto other = ends(1, 43);
   int differ = 0;
   for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];

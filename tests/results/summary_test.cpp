@@ -129,6 +129,31 @@ TEST(Summary, TestsFromTheirFirstPairAndAnalysesWithoutEstimates) {
       << s;
 }
 
+TEST(Summary, FiguresReadOffACurveUnderItsTest) {
+  Results r = each_and_all();
+  CurveReads reads;
+  reads.binormal_tpf_at_fpf = {{0.1, 0.61, Interval{0.5, 0.7}}};
+  reads.empirical_tpf_at_fpf = {{0.1, 0.6, Interval{0.45, 0.75}}};
+  reads.binormal_fpf_at_tpf = {{0.9, 0.35, std::nullopt}};
+  reads.empirical_fpf_at_tpf = {{0.9, 0.4, Interval{0.2, 0.55}}};
+  reads.empirical_youden = EmpiricalYouden{12.5, 0.2, 0.75, 0.55, Interval{10, 14}, {}, {}, {}};
+  r.analyses[1].conditions[0].reads = reads;  // MRI alone
+  const std::string s = summary_text(r);
+  const std::string mri = "  MRI (data set 2): ";
+  const size_t at = s.find(mri);
+  ASSERT_NE(at, std::string::npos) << s;
+  const std::string below = s.substr(s.find('\n', at) + 1);
+  EXPECT_EQ(below.rfind("    at FPF 0.1000: TPF 0.6100 (95% CI 0.5000 to 0.7000) fitted, 0.6000 (95% CI 0.4500 to "
+                        "0.7500) empirical\n"
+                        "    at TPF 0.9000: FPF 0.3500 fitted, 0.4000 (95% CI 0.2000 to 0.5500) empirical\n"
+                        "    Youden's empirical optimum: threshold 12.5 (95% CI 10 to 14), FPF 0.2000, TPF 0.7500\n"
+                        "  Ultrasound (data set 3): ",
+                        0),
+            0u)
+      << s;
+  EXPECT_EQ(count_of(s, "    at "), 2u);  // under MRI only
+}
+
 TEST(Summary, WarningsListedTheRestCounted) {
   Results r = each_and_all();
   for (int i = 0; i < 10; ++i) r.analyses[0].notices.push_back({NoticeKind::Warning, 10 + i, "odd line"});
