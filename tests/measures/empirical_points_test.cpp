@@ -293,7 +293,7 @@ TEST(EmpiricalPoints, SameIntervalsForAnyThreadCountOthersForAnotherSeed) {
 //   library(pROC); r <- roc(controls = neg, cases = pos, direction = "<")
 //   ci.auc(r, method = "delong")
 //   coords(r, x = c(0.9, 0.8, 0.75, 0.5, 0.33), input = "specificity", ret = "sensitivity")
-//   coords(r, x = c(0.6, 0.5), input = "sensitivity", ret = "specificity")
+//   coords(r, x = c(0.6, 0.5, 0.8), input = "sensitivity", ret = "specificity")
 //   coords(r, x = "best", best.method = "youden", ret = c("threshold", "specificity", "sensitivity"))
 //   set.seed(s); ci.coords(r, x = c(0.9, 0.8, 0.5), input = "specificity", ret = "sensitivity",
 //                          boot.n = 20000, boot.stratified = TRUE)      # s = 1, 2, 3
@@ -327,7 +327,9 @@ TEST(EmpiricalPoints, AgreeWithPROC) {
     std::optional<Interval> proc;
   } at_sensitivity[] = {// seed 1; seed 2 gives 0.3 for the lower end at sensitivity 0.5
                         {0.6, 0.6, Interval{0.18333333333333, 0.95}},
-                        {0.5, 0.65, Interval{0.325, 1.0}}};
+                        {0.5, 0.65, Interval{0.325, 1.0}},
+                        // no point of the curve has sensitivity 0.8: between two
+                        {0.8, 0.225, std::nullopt}};
   BootstrapOptions o;
   for (const auto& x : at_specificity) o.fpfs.push_back(1 - x.specificity);
   for (const auto& x : at_sensitivity) o.tpfs.push_back(x.sensitivity);
@@ -355,6 +357,7 @@ TEST(EmpiricalPoints, AgreeWithPROC) {
     const auto& x = at_sensitivity[i];
     SCOPED_TRACE(x.sensitivity);
     EXPECT_NEAR(1 - r->fpf_at_tpf[i].value, x.specificity, 1e-15);
+    if (!x.proc) continue;
     ASSERT_TRUE(r->fpf_at_tpf[i].ci95);
     EXPECT_NEAR(1 - r->fpf_at_tpf[i].ci95->upper, x.proc->lower, 1.0 / 20 + 1e-9);
     EXPECT_NEAR(1 - r->fpf_at_tpf[i].ci95->lower, x.proc->upper, 1.0 / 20 + 1e-9);
