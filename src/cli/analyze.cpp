@@ -13,8 +13,10 @@
 // one after the other); the rest is named in a notice.  The screen of the
 // dialogue is discarded: what the readers and stages say is read from their
 // notices (kind, line, text), printed on standard error with the file's line
-// and kept in the JSON results.  An error of a reader fails the run.  Each
-// pass of the command (--each) reads the file anew.
+// and kept in the JSON results.  An error of a reader fails the run.  The
+// file is read once, whole, into memory (HeldInput); each pass of the
+// command (--each, --all) runs the readers over it anew, since what they keep
+// of the data depends on the data sets the pass selects.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -86,7 +88,8 @@ struct Stop {
 class Run : public pipeline::RunQuestions {
  public:
   // `report`: where the report is written, none when it is not wanted.
-  Run(const Options& o, Clock& clock, std::ostream* report) : o_(o), st_(std::make_unique<State>()), report_(report) {
+  Run(const Options& o, const HeldInput& input, Clock& clock, std::ostream* report)
+      : o_(o), input_(input), st_(std::make_unique<State>()), report_(report) {
     st_->sys.con = &screen_;
     st_->sys.clock = &clock;
     st_->sys.unattended = true;
@@ -203,7 +206,7 @@ class Run : public pipeline::RunQuestions {
 
   void open_files() {
     State& st = *st_;
-    if (std::string why; !open_input_file(st, o_.file, why)) throw Stop{kNotFinal, why};
+    if (std::string why; !input_.open(st, why)) throw Stop{kNotFinal, why};
 
     // The report is kept by the command until the run has ended: a usage
     // error found on the way (say a TPF test line without --fpf) leaves no
@@ -264,22 +267,8 @@ class Run : public pipeline::RunQuestions {
   void read_and_analyse() {
     State& st = *st_;
     head_ = input_head(st);
-    switch (pipeline::analyse_input(st, *this, run_)) {
-      case pipeline::InputEnd::Analysed:
-        break;
-      case pipeline::InputEnd::NoInput:
-        input_error("the file holds no input (it ends before its title and marker lines)");
-      case pipeline::InputEnd::NoDataSets:
-        input_error("the file names no data sets");
-      case pipeline::InputEnd::EndedBeforeData:
-        input_error("the file ends before its data");
-      case pipeline::InputEnd::EndedBeforePreferences:
-        input_error("the file ends before its preference line");
-      case pipeline::InputEnd::FirstTotalMissing:
-      case pipeline::InputEnd::FirstTotalNotNumber:
-      case pipeline::InputEnd::DataUnusable:
-        input_error("the matrix data cannot be read");
-    }
+    const pipeline::InputEnd end = pipeline::analyse_input(st, *this, run_);
+    if (end != pipeline::InputEnd::Analysed) input_error(std::string(pipeline::unread_reason(end)));
     note_further_input();
     // The end of the input file, as the dialogue marks it in its output file.
     pipeline::MYDATEANDTIME(st);
@@ -359,9 +348,7 @@ class Run : public pipeline::RunQuestions {
       throw Stop{kNotFinal, fault->text, fault->line};
     }
     stop_on_errors();
-    results_.title = st.des.ident.trimmed();
-    if (results_.title.size() > 60) results_.title.resize(60);
-    while (!results_.title.empty() && results_.title.back() == ' ') results_.title.pop_back();
+    results_.title = pipeline::input_title(st);
   }
 
   void data_read(State& st, const pipeline::InputRun& run) {
@@ -475,6 +462,7 @@ class Run : public pipeline::RunQuestions {
   }
 
   const Options& o_;
+  const HeldInput& input_;
   std::unique_ptr<State> st_;
   NoScreen screen_;
   long skipped_case_lines_ = 0;      // case lines the readers skipped
@@ -495,7 +483,12 @@ class InputFileSource : public Source {
   explicit InputFileSource(std::string file) : file_(std::move(file)) {}
 
   Pass analyse(const Options& o, Clock& clock, std::ostream* report, bool first, bool) override {
-    Run run(o, clock, report);
+    if (!read_) {
+      read_ = true;
+      std::string why;
+      input_.hold(file_, why);  // when it fails, each pass says why
+    }
+    Run run(o, input_, clock, report);
     Pass p = run.pass();
     if (first) skipped_lines_ = run.skipped_lines();
     return p;
@@ -534,6 +527,8 @@ class InputFileSource : public Source {
 
  private:
   std::string file_;
+  HeldInput input_;  // the file's bytes, read once
+  bool read_ = false;
   std::vector<long> skipped_lines_;
 };
 

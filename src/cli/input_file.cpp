@@ -69,6 +69,40 @@ std::string not_regular(const std::string& path, const struct stat& sb) {
   return "cannot use the input file: it is not a regular file";
 }
 
+// Copies what can be read from `from` into a new file in memory: its
+// descriptor, or -1 with the reason in `why` (`what` names the source, as
+// "the standard input").  The first bytes are kept in `head`.
+int copy_to_memory(int from, const std::string& what, std::string& head, std::string& why) {
+  const int fd = ::memfd_create("talven-input", MFD_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot keep " + what + " in memory: " + std::strerror(errno);
+    return -1;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(from, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = "cannot read " + what + ": " + std::strerror(errno);
+      ::close(fd);
+      return -1;
+    }
+    if (head.size() < kProbe) head.append(buf, std::min(size_t(n), kProbe - head.size()));
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t put = ::write(fd, buf + done, size_t(n - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        why = "cannot keep " + what + " in memory: " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+      }
+      done += put;
+    }
+  }
+  return fd;
+}
+
 // The standard input, read once: a file in memory that every analysis of
 // the command opens anew (-1 until it is read).
 int stdin_copy = -1;
@@ -77,34 +111,9 @@ int stdin_copy = -1;
 // reason in `why`.
 bool read_standard_input(std::string& why) {
   if (stdin_copy >= 0) return true;
-  const int fd = ::memfd_create("talven-standard-input", MFD_CLOEXEC);
-  if (fd < 0) {
-    why = std::string("cannot keep the standard input in memory: ") + std::strerror(errno);
-    return false;
-  }
   std::string head;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      why = std::string("cannot read the standard input: ") + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (head.size() < kProbe) head.append(buf, std::min(size_t(n), kProbe - head.size()));
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t put = ::write(fd, buf + done, size_t(n - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        why = std::string("cannot keep the standard input in memory: ") + std::strerror(errno);
-        ::close(fd);
-        return false;
-      }
-      done += put;
-    }
-  }
+  const int fd = copy_to_memory(0, "the standard input", head, why);
+  if (fd < 0) return false;
   if (const std::string bad = not_text(head); !bad.empty()) {
     why = bad;
     ::close(fd);
@@ -112,6 +121,29 @@ bool read_standard_input(std::string& why) {
   }
   stdin_copy = fd;
   return true;
+}
+
+// The regular file `path` opened for reading (open(2), which tells why it
+// fails): its descriptor, or -1 with the reason in `why`.
+int open_regular(const std::string& path, std::string& why) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) {
+    why = errno == ENOENT || errno == ENOTDIR ? "cannot open the input file (no such file)"
+          : errno == EACCES                  ? "cannot open the input file: no permission to reach it"
+                                             : std::string("cannot open the input file: ") + std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    why = not_regular(path, sb);
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == EACCES || errno == EPERM ? "cannot open the input file: no permission to read it"
+                                            : std::string("cannot open the input file: ") + std::strerror(errno);
+    return -1;
+  }
+  return fd;
 }
 
 // The first bytes of the open input.
@@ -124,36 +156,34 @@ std::string first_bytes(std::ifstream& in) {
   return head;
 }
 
+// The input unit of `st` opened on a file in memory.
+bool open_memory_file(State& st, int fd) {
+  st.sys.in2.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+  return st.sys.in2.is_open();
+}
+
+// The input opened on unit 2 made the input of the readers.
+void make_input_unit(State& st, const std::string& path) {
+  st.sys.in2_line = 0;
+  st.io.nin = kInputUnit;
+  st.io.nnew = 0;
+  st.io.infname = path == "-" ? std::string("-") : fs::path(path).filename().string();
+}
+
 }  // namespace
 
 bool open_input_file(State& st, const std::string& path, std::string& why) {
   if (path == "-") {
     if (!read_standard_input(why)) return false;
-    st.sys.in2.open("/proc/self/fd/" + std::to_string(stdin_copy), std::ios::in | std::ios::binary);
-    if (!st.sys.in2.is_open()) {
+    if (!open_memory_file(st, stdin_copy)) {
       why = "cannot read the standard input kept in memory";
       return false;
     }
   } else {
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) != 0) {
-      why = errno == ENOENT || errno == ENOTDIR ? "cannot open the input file (no such file)"
-            : errno == EACCES                  ? "cannot open the input file: no permission to reach it"
-                                               : std::string("cannot open the input file: ") + std::strerror(errno);
-      return false;
-    }
-    if (!S_ISREG(sb.st_mode)) {
-      why = not_regular(path, sb);
-      return false;
-    }
     // Opened once with open(2) to learn why it fails; the stream then opens
     // the same file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      why = errno == EACCES || errno == EPERM ? "cannot open the input file: no permission to read it"
-                                              : std::string("cannot open the input file: ") + std::strerror(errno);
-      return false;
-    }
+    const int fd = open_regular(path, why);
+    if (fd < 0) return false;
     ::close(fd);
     st.sys.in2.open(path, std::ios::in | std::ios::binary);
     if (!st.sys.in2.is_open()) {
@@ -166,10 +196,55 @@ bool open_input_file(State& st, const std::string& path, std::string& why) {
       return false;
     }
   }
-  st.sys.in2_line = 0;
-  st.io.nin = kInputUnit;
-  st.io.nnew = 0;
-  st.io.infname = path == "-" ? std::string("-") : fs::path(path).filename().string();
+  make_input_unit(st, path);
+  return true;
+}
+
+HeldInput::~HeldInput() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+bool HeldInput::hold(const std::string& path, std::string& why) {
+  path_ = path;
+  if (!take(path, why)) {
+    why_ = why;
+    return false;
+  }
+  return true;
+}
+
+bool HeldInput::take(const std::string& path, std::string& why) {
+  if (path == "-") {
+    if (!read_standard_input(why)) return false;
+    fd_ = stdin_copy;
+    return true;
+  }
+  const int file = open_regular(path, why);
+  if (file < 0) return false;
+  std::string head;
+  const int fd = copy_to_memory(file, "the input file", head, why);
+  ::close(file);
+  if (fd < 0) return false;
+  if (const std::string bad = not_text(head); !bad.empty()) {
+    ::close(fd);
+    why = bad;
+    return false;
+  }
+  fd_ = fd;
+  owned_ = true;
+  return true;
+}
+
+bool HeldInput::open(State& st, std::string& why) const {
+  if (fd_ < 0) {
+    why = why_;
+    return false;
+  }
+  if (!open_memory_file(st, fd_)) {
+    why = path_ == "-" ? "cannot read the standard input kept in memory" : "cannot read the input file kept in memory";
+    return false;
+  }
+  make_input_unit(st, path_);
   return true;
 }
 

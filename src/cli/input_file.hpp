@@ -23,6 +23,34 @@ namespace talven::cli {
 // in `why` ("cannot open the input file (no such file)").
 bool open_input_file(State& st, const std::string& path, std::string& why);
 
+// An input held whole in memory, read once: a command that reads it more
+// than once (each pass of analyze's --each and --all) opens the same bytes
+// each time, however the file changes meanwhile, and reads the file itself
+// once.  The checks and messages are open_input_file's.
+class HeldInput {
+ public:
+  HeldInput() = default;
+  ~HeldInput();
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+
+  // Reads `path` ("-": the standard input) whole into memory.  False when it
+  // cannot be used, with the reason in `why`.
+  bool hold(const std::string& path, std::string& why);
+  // Opens the bytes held on unit 2 of `st` as open_input_file opens a file
+  // (no line read yet).  False when none are held, with the reason in `why`
+  // (hold's).
+  bool open(State& st, std::string& why) const;
+
+ private:
+  bool take(const std::string& path, std::string& why);
+
+  std::string path_;
+  std::string why_ = "no input is held";  // why none is held
+  int fd_ = -1;         // the file in memory
+  bool owned_ = false;  // closed with this (the standard input's is the process's)
+};
+
 // Closes the input unit of `st` when it is open.
 void close_input_file(State& st);
 

@@ -1,4 +1,4 @@
-// The run of one input (see run.hpp).
+// The reading and the run of one input (see run.hpp).
 #include "pipeline/run.hpp"
 
 #include <string>
@@ -39,7 +39,7 @@ void new_file_descriptions(State& st) {
 
 }  // namespace
 
-InputEnd analyse_input(State& st, RunQuestions& questions, InputRun& run) {
+std::optional<InputEnd> read_input(State& st, ReadQuestions& questions, InputRun& run) {
   auto& io = st.io;
   auto& prefs = st.prf.prefs;
   auto& tstor = st.tstor;
@@ -112,12 +112,38 @@ InputEnd analyse_input(State& st, RunQuestions& questions, InputRun& run) {
 
   // The data.
   if (run.matrix) {
-    if (!read_matrix_data(st, run.counts, &questions)) return InputEnd::DataUnusable;
+    if (!read_matrix_counts(st, &questions)) return InputEnd::DataUnusable;
   } else {
     read_case_lists(st, run.counts);
   }
-  questions.stage_read(st, Stage::Data, run);
+  return std::nullopt;
+}
 
+std::string_view unread_reason(InputEnd end) {
+  switch (end) {
+    case InputEnd::Analysed: return {};
+    case InputEnd::NoInput: return "the file holds no input (it ends before its title and marker lines)";
+    case InputEnd::NoDataSets: return "the file names no data sets";
+    case InputEnd::EndedBeforeData: return "the file ends before its data";
+    case InputEnd::EndedBeforePreferences: return "the file ends before its preference line";
+    case InputEnd::FirstTotalMissing:
+    case InputEnd::FirstTotalNotNumber:
+    case InputEnd::DataUnusable: return "the matrix data cannot be read";
+  }
+  return {};
+}
+
+std::string input_title(const State& st) {
+  std::string title = st.des.ident.trimmed();
+  if (title.size() > 60) title.resize(60);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+InputEnd analyse_input(State& st, RunQuestions& questions, InputRun& run) {
+  if (const auto end = read_input(st, questions, run)) return *end;
+  if (run.matrix) end_matrix_data(st, run.counts);
+  questions.stage_read(st, Stage::Data, run);
   analyse_pairs(st, run.counts, !run.matrix, questions);
   return InputEnd::Analysed;
 }

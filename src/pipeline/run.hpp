@@ -15,6 +15,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "input/input.hpp"
 #include "pipeline/measures_record.hpp"
@@ -65,12 +67,12 @@ struct InputRun {
   bool matrix = false;  // the data are category counts, not case lists
 };
 
-// Every choice of the run of one input: the readers' questions (converting
-// an old-form file, the data sets of an old-form matrix file, the form of a
-// new input file -- choose_datasets also chooses the data sets of every
-// other input file, once its descriptions are read), the questions of
-// typed data, and the pair questions.
-class RunQuestions : public input::ReaderQuestions, public PairQuestions {
+// Every choice of reading one input: the readers' questions (converting an
+// old-form file, the data sets of an old-form matrix file, the form of a new
+// input file -- choose_datasets also chooses the data sets of every other
+// input file, once its descriptions are read) and the questions of typed
+// data; and, after each stage, a look at what was read.
+class ReadQuestions : public input::ReaderQuestions {
  public:
   // Typed data: the number of data sets to be typed, into tstor.itests.
   virtual void typed_datasets(State& st) = 0;
@@ -86,6 +88,10 @@ class RunQuestions : public input::ReaderQuestions, public PairQuestions {
   }
 };
 
+// Every choice of the run of one input: those of its reading, and the pair
+// questions.
+class RunQuestions : public ReadQuestions, public PairQuestions {};
+
 // How the run of one input ended.
 enum class InputEnd {
   Analysed,                // every pair analysed
@@ -98,9 +104,30 @@ enum class InputEnd {
   DataUnusable             // the matrices ended early or cannot be used (said)
 };
 
-// The run of the next input on io.nin: its title and form, a new run's
-// resets, its descriptions, the lines of a new input file, its preferences
-// and data, then its pairs (analyse_pairs).  `run` holds its counts.
+// The reading of the next input on io.nin, the one sequence every reader of
+// an input follows (the dialogue, the command line, the conversion of an
+// input file to a table): its title and form, a new run's resets, its
+// descriptions (an old-form file's first value or first condition's type
+// before them, its second condition's type lines after them), the lines of a
+// new input file, its preferences, and its data: the case lists with the
+// pairing of the selected data sets, or the matrices' category counts as
+// read (held by stored category, their empty categories not yet collapsed:
+// end_matrix_data).  Nothing when the data were read; else why the reading
+// ended (never InputEnd::Analysed).  `run` holds its counts.
+std::optional<InputEnd> read_input(State& st, ReadQuestions& questions, InputRun& run);
+
+// Why an input could not be read, as a driver that names the file says it
+// when no reader has said an error of its own ("the file names no data
+// sets"); "" for InputEnd::Analysed.
+std::string_view unread_reason(InputEnd end);
+
+// The title of the input read last, as the results name it: at most 60
+// characters, without trailing blanks.
+std::string input_title(const State& st);
+
+// The run of the next input on io.nin: its reading (read_input), the end of
+// reading matrices (end_matrix_data), then its pairs (analyse_pairs).  `run`
+// holds its counts.
 InputEnd analyse_input(State& st, RunQuestions& questions, InputRun& run);
 
 // The pairs of a prepared input, one after the other (one unless all pairs

@@ -106,14 +106,11 @@ int read_first_total(State& st) {
   return 0;
 }
 
-bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions) {
-  auto& blk1 = st.blk1;
-  blk1.kat(1) = category_digits(st.prf.prefs(7), st.prf.prefs(8));
+bool read_matrix_counts(State& st, input::ReaderQuestions* questions) {
+  st.blk1.kat(1) = category_digits(st.prf.prefs(7), st.prf.prefs(8));
   st.errs.rderr = 0;
   input::readcmd(st, questions);
-  if (st.errs.rderr == 1) return false;
-  end_matrix_data(st, rc);
-  return true;
+  return st.errs.rderr != 1;
 }
 
 void end_matrix_data(State& st, RunCounts& rc) {

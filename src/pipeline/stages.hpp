@@ -48,15 +48,16 @@ int read_first_total(State& st);
 
 // The matrices of category counts of the input (from the file or the
 // keyboard, `questions` asked on the way when given; see input::readcmd),
-// their empty categories collapsed.  False when the input ended early or its
+// held by stored category as read.  False when the input ended early or its
 // counts cannot be used (after its message: the dialogue starts over).
-bool read_matrix_data(State& st, RunCounts& rc, input::ReaderQuestions* questions);
+bool read_matrix_counts(State& st, input::ReaderQuestions* questions);
 
 // The end of reading category counts, once they are held by stored
 // category: the case counts, the data sets read, unpaired data when the
 // second condition has no matrix, the keys of conditions whose category 1
 // is the most indicative one, and the collapsing of empty categories.
-// Shared by read_matrix_data and a study's counts (pipeline/study.cpp).
+// Shared by the run of an input (pipeline/run.cpp) and a study's counts
+// (pipeline/study.cpp).
 void end_matrix_data(State& st, RunCounts& rc);
 
 // The case lists of the input (actually-negative, then actually-positive

@@ -1,11 +1,10 @@
 // An input file read into a study (see input_file_study.hpp).
 //
-// The readers run in the order an analysis runs them -- title and form,
-// descriptions (and an old-form file's second condition), preferences, the
-// data -- with every data set selected, so that the decimals of each are
-// counted, and the data taken before any categorisation: the case values
-// as written (not yet negated for their direction), and the category counts
-// before empty categories are collapsed.
+// The file is read by the reading of an analysis (pipeline::read_input),
+// with every data set selected, so that the decimals of each are counted,
+// and the data taken before any categorisation: the case values as written
+// (not yet negated for their direction), and the category counts before
+// empty categories are collapsed.
 #include "tables/input_file_study.hpp"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "input/input.hpp"
+#include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
 #include "textio/answers.hpp"
 
@@ -43,7 +43,7 @@ std::string at(std::string_view name, long line) {
   return line > 0 ? fmt::format("{}:{}", name, line) : std::string(name);
 }
 
-class Reader {
+class Reader : public pipeline::ReadQuestions {
  public:
   Reader(State& st, std::string_view name) : st_(st), name_(name) {
     st_.sys.con = &screen_;
@@ -59,7 +59,7 @@ class Reader {
     st_.io.nout = kScreen;
     st_.blk1.tcode = 0;
   }
-  ~Reader() { st_.sys.con = nullptr; }
+  ~Reader() override { st_.sys.con = nullptr; }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -91,6 +91,35 @@ class Reader {
     return s;
   }
 
+  // --- The answers to the reading's questions -----------------------------
+
+  // An old-form file is read as it is: no new input file.
+  bool convert_old_file(State&, bool) override { return true; }
+
+  // Every data set is read as a condition: all pairs, so that each one's
+  // decimals are counted (an old-form matrix file: its first two).
+  void choose_datasets(State& st) override {
+    const int described = st.tstor.itests;
+    st.tstor.tindx(1) = 1;
+    st.tstor.tindx(2) = described >= 2 ? 2 : 1;
+    st.prf.all = described >= 2 ? 1 : 0;
+  }
+
+  // No new input file is written: never asked.
+  char new_file_form(State&) override { return 'M'; }
+
+  // An input file is never typed: never asked.
+  void typed_datasets(State&) override { throw Stop{"the data are typed, not read from a file"}; }
+  void typed_preferences(State&) override { throw Stop{"the data are typed, not read from a file"}; }
+
+  // After each stage of reading, the readers' first error stops it; the
+  // title is taken as read.
+  void stage_read(State& st, pipeline::Stage stage, const pipeline::InputRun&) override {
+    stop_on_errors();
+    if (stage != pipeline::Stage::Title) return;
+    title_ = pipeline::input_title(st);
+  }
+
  private:
   std::optional<Stop> first_error() const {
     for (const StageNotice& n : st_.notices.list)
@@ -100,67 +129,23 @@ class Reader {
   void stop_on_errors() const {
     if (auto e = first_error()) throw *e;
   }
-  [[noreturn]] void fail(const std::string& fallback) const {
-    throw first_error().value_or(Stop{fallback, st_.sys.in2_line});
+  [[noreturn]] void fail(std::string_view fallback) const {
+    throw first_error().value_or(Stop{std::string(fallback), st_.sys.in2_line});
   }
 
+  // The file read as an analysis reads it, then its data taken: the case
+  // values as written, or the counts before empty categories are collapsed.
   void read_data(TableStudy& s) {
-    auto& prefs = st_.prf.prefs;
-    auto& tindx = st_.tstor.tindx;
-    st_.key.fill(0);
-    int iend = 0;
-    input::readhl(st_, st_.des.ident, iend, nullptr);
-    if (iend == 1) fail("the file holds no input (it ends before its title and marker lines)");
-    stop_on_errors();
-    std::string title = st_.des.ident.trimmed();
-    if (title.size() > 60) title.resize(60);
-    while (!title.empty() && title.back() == ' ') title.pop_back();
-    s.study.title = title;
+    pipeline::InputRun run;
+    if (const auto end = pipeline::read_input(st_, *this, run)) fail(pipeline::unread_reason(*end));
+    s.study.title = title_;
     s.study.file_name = table_title(name_);
-
-    pipeline::start_run(st_, rc_);
-    int length = 0;
-    if (st_.inp.nfmt == 1) input::rd_old_fmt(st_, rc_.mn, st_.actn, length);
-    input::getdesc(st_, st_.des.ident, st_.tstor.itests, length);
-    if (st_.tstor.itests == 0) fail("the file names no data sets");
-    if (st_.tstor.itests == 2 && st_.inp.nfmt == 1) {
-      int ierror = 0;
-      input::det_fmt(st_, ierror);
-      if (ierror == -1) fail("the file ends before its data");
-    }
-    stop_on_errors();
-
-    // Every data set is read as a condition: all pairs, so that each one's
-    // decimals are counted.
-    const int described = st_.tstor.itests;
-    bool matrix = prefs(6) == 'M';
-    if (!matrix) {
-      tindx(1) = 1;
-      tindx(2) = described >= 2 ? 2 : 1;
-      st_.prf.all = described >= 2 ? 1 : 0;
-      if (st_.inp.nfmt == 0 && input::read_preferences(st_) != 0) fail("the file ends before its preference line");
-      stop_on_errors();
-      if (prefs(6) == 'M') {
-        if (pipeline::read_first_total(st_) != 0) fail("the matrix data cannot be read");
-        matrix = true;
-      }
-    } else {
-      tindx(1) = 1;
-      tindx(2) = 2;
-    }
-
-    if (matrix) {
-      // The counts as the matrix reader stores them, before empty categories
-      // are collapsed.
-      st_.blk1.kat(1) = pipeline::category_digits(prefs(7), prefs(8));
-      st_.errs.rderr = 0;
-      input::readcmd(st_, nullptr);
-      if (st_.errs.rderr == 1) fail("the matrix data cannot be read");
+    rc_ = run.counts;
+    if (run.matrix) {
       stop_on_errors();
       counts_ = true;
       take_counts(s);
     } else {
-      pipeline::read_case_lists(st_, rc_);
       refuse_commas();
       stop_on_errors();
       take_case_lists(s);
@@ -283,6 +268,7 @@ class Reader {
   std::string_view name_;
   NoScreen screen_;
   pipeline::RunCounts rc_;
+  std::string title_;
   bool counts_ = false;
   std::vector<results::Notice> further_;
 };
