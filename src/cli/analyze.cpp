@@ -34,6 +34,7 @@
 #include "pipeline/collect.hpp"
 #include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
+#include "pipeline/tests.hpp"
 #include "results/results.hpp"
 #include "results/writers.hpp"
 #include "tables/input_file_study.hpp"
@@ -62,14 +63,6 @@ class NoScreen : public Console {
   bool read_line(std::string&) override { return false; }
   void write(std::string_view) override {}
 };
-
-// The test code of a test word (its first letter), 0 when it is none.
-int test_code(char c) {
-  if (c == 'b' || c == 'B') return 1;
-  if (c == 'a' || c == 'A') return 2;
-  if (c == 't' || c == 'T') return 3;
-  return 0;
-}
 
 // The answer to the questions of typed data, which an input file never asks.
 constexpr const char* kTypedData =
@@ -381,17 +374,12 @@ class Run : public pipeline::RunQuestions {
   // comma (whole numbers, say) would be read while the others are skipped:
   // an analysis of what is left would not be one of the data.
   void refuse_commas() {
-    const InputMarks& marks = st_->input_marks;
-    if (marks.comma_lines == 0) return;
-    std::string shown = marks.first_comma_text;
-    if (shown.size() > 60) shown = shown.substr(0, textio::utf8_cut(shown, 60)) + "...";
-    std::string text = "the case line \"" + shown + "\" writes its values with commas";
-    if (marks.comma_lines > 1) text += " (as " + std::to_string(marks.comma_lines) + " case lines do)";
+    std::string text = pipeline::comma_lines_fault(st_->input_marks);
+    if (text.empty()) return;
     text +=
-        ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); correct "
-        "the lines, or give the data as a table (one row per case, with a truth column) and analyse it with "
-        "'talven analyze FILE.csv' (docs/GUIDE.md, section \"Tables\")";
-    throw Stop{kNotFinal, text, marks.first_comma_line};
+        "; correct the lines, or give the data as a table (one row per case, with a truth column) and analyse it "
+        "with 'talven analyze FILE.csv' (docs/GUIDE.md, section \"Tables\")";
+    throw Stop{kNotFinal, text, st_->input_marks.first_comma_line};
   }
 
   // The test of the pair: the option, else the file's test line, else the
@@ -402,7 +390,7 @@ class Run : public pipeline::RunQuestions {
     if (st.sys.in2.is_open() && textio::read_line(st, kInputUnit)) {
       int notget = 0, length = 0;
       textio::getwrd(st, notget, length);
-      if (notget == 0) from_file = test_code(st.pass.lstring(1));
+      if (notget == 0) from_file = pipeline::test_code_of_letter(st.pass.lstring(1));
       if (from_file == 0) unread_ = st.sys.in2_line;  // not a test line: further input
     }
     // Without a test line the dialogue asks at the keyboard, which then
@@ -449,7 +437,7 @@ class Run : public pipeline::RunQuestions {
       int notget = 0, length = 0;
       textio::getwrd(st, notget, length);
       if (notget != 0) continue;
-      if (!test_line_seen && test_code(st.pass.lstring(1)) != 0) {
+      if (!test_line_seen && pipeline::test_code_of_letter(st.pass.lstring(1)) != 0) {
         test_line_seen = true;  // the test line of a single data set's file
         continue;
       }
@@ -518,11 +506,7 @@ class InputFileSource : public Source {
 
   // "FILE:LINE: [warning: |notice: ]TEXT".
   std::string failure_line(const results::Notice& n) const override {
-    return file_ + at_line(n.line) + ": " +
-           (n.kind == results::NoticeKind::Warning ? "warning: "
-            : n.kind == results::NoticeKind::Info  ? "notice: "
-                                                   : "") +
-           n.text;
+    return file_ + at_line(n.line) + ": " + results::notice_kind_mark(n.kind) + n.text;
   }
 
  private:

@@ -61,9 +61,7 @@ results::Source source_of(const tables::Source& s) {
 }  // namespace
 
 std::string marked_notice(const results::Notice& n) {
-  const char* kind = n.kind == results::NoticeKind::Warning ? "warning: "
-                     : n.kind == results::NoticeKind::Info  ? "notice: "
-                                                            : "";
+  const char* kind = results::notice_kind_mark(n.kind);
   const std::size_t at = n.text.find(": ");
   if (at == std::string::npos) return kind + n.text;
   return n.text.substr(0, at + 2) + kind + n.text.substr(at + 2);

@@ -11,6 +11,7 @@
 
 #include "mrmc/fom.hpp"
 #include "mrmc/run.hpp"
+#include "results/names.hpp"
 
 namespace talven::mrmc {
 
@@ -38,22 +39,8 @@ inline constexpr std::array<FomName, 2> kFomNames{{
     {"binormal", Fom::Binormal, "the area Az of each reading's binormal maximum-likelihood fit", false},
 }};
 
-template <typename List>
-auto find_name(const List& list, std::string_view name) -> std::optional<typename List::value_type> {
-  for (const auto& e : list)
-    if (e.name == name) return e;
-  return std::nullopt;
-}
-
-// "a|b|c" (sep "|"), or "a, b or c".
-template <typename List>
-std::string names_of(const List& list, std::string_view sep, std::string_view last) {
-  std::string out;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += i + 1 == list.size() ? last : sep;
-    out += list[i].name;
-  }
-  return out;
-}
+// An entry by its name; the names written out ("a|b|c", "a, b or c").
+using results::find_name;
+using results::names_of;
 
 }  // namespace talven::mrmc

@@ -8,18 +8,21 @@
 #include <fmt/format.h>
 
 #include "mrmc/binormal.hpp"
+#include "mrmc/names.hpp"
 
 
 namespace talven::mrmc {
 
-const char* fom_name(Fom fom) { return fom == Fom::Empirical ? "empirical" : "binormal"; }
+// The names are the declared lists' (literals, so their data end with NUL).
+const char* fom_name(Fom fom) {
+  for (const FomName& f : kFomNames)
+    if (f.fom == fom) return f.name.data();
+  return "";
+}
 
 const char* cov_name(CovMethod method) {
-  switch (method) {
-    case CovMethod::Jackknife: return "jackknife";
-    case CovMethod::DeLong: return "delong";
-    case CovMethod::Bootstrap: return "bootstrap";
-  }
+  for (const CovName& c : kCovNames)
+    if (c.method == method) return c.name.data();
   return "";
 }
 

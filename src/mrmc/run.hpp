@@ -86,6 +86,8 @@ const std::vector<TableColumn>& table_columns();
 // difference, and per reader and modality (its figure of merit).
 std::string results_table(const StudyRun& run);
 
+// A figure of merit's and a covariance route's name, from their declared
+// lists (mrmc/names.hpp).
 const char* fom_name(Fom fom);
 const char* cov_name(CovMethod method);
 

@@ -133,6 +133,16 @@ std::string_view unread_reason(InputEnd end) {
   return {};
 }
 
+std::string comma_lines_fault(const InputMarks& marks) {
+  if (marks.comma_lines == 0) return {};
+  std::string shown = marks.first_comma_text;
+  if (shown.size() > 60) shown = shown.substr(0, textio::utf8_cut(shown, 60)) + "...";
+  std::string text = "the case line \"" + shown + "\" writes its values with commas";
+  if (marks.comma_lines > 1) text += " (as " + std::to_string(marks.comma_lines) + " case lines do)";
+  text += ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5)";
+  return text;
+}
+
 std::string input_title(const State& st) {
   std::string title = st.des.ident.trimmed();
   if (title.size() > 60) title.resize(60);

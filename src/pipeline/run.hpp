@@ -121,6 +121,14 @@ std::optional<InputEnd> read_input(State& st, ReadQuestions& questions, InputRun
 // sets"); "" for InputEnd::Analysed.
 std::string_view unread_reason(InputEnd end);
 
+// Case lines whose values hold commas (st.input_marks): the fault of such a
+// file, which is written in another form (commas between the values, or
+// decimal commas) whose lines without a comma would be read while the others
+// are skipped -- the first of them shown, how many there are, and how a case
+// line is written, for the reader to end with its remedy ("; correct the
+// lines, or ...").  "" when no case line holds a comma.
+std::string comma_lines_fault(const InputMarks& marks);
+
 // The title of the input read last, as the results name it: at most 60
 // characters, without trailing blanks.
 std::string input_title(const State& st);

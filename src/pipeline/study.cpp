@@ -20,6 +20,7 @@
 #include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
 #include "pipeline/study.hpp"
+#include "pipeline/tests.hpp"
 #include "prep/prep.hpp"
 #include "textio/format.hpp"
 
@@ -142,7 +143,17 @@ std::string fractions_fault(const std::vector<double>& list, const char* option,
 }  // namespace
 
 std::string Choices::check() const {
-  if (test && (*test < 1 || *test > 3)) return "the test is 1 (bivariate), 2 (area) or 3 (TPF)";
+  if (test && test_of_code(*test) == nullptr) {
+    std::string codes;
+    for (std::size_t i = 0; i < kTests.size(); ++i) {
+      codes += i == 0 ? "" : i + 1 == kTests.size() ? " or " : ", ";
+      codes += std::to_string(kTests[i].code);
+      codes += " (";
+      codes += kTests[i].label;
+      codes += ")";
+    }
+    return "the test is " + codes;
+  }
   if (pauc && !((*pauc)[0] >= 0 && (*pauc)[0] < (*pauc)[1] && (*pauc)[1] <= 1))
     return "the band of the partial areas is F1,F2 with 0 <= F1 < F2 <= 1";
   if (reads) {

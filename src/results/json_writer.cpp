@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "results/test_kinds.hpp"
 #include "results/writers.hpp"
 
 namespace talven::results {
@@ -14,35 +15,6 @@ namespace talven::results {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const char* design_name(Design d) {
-  switch (d) {
-    case Design::Single: return "single";
-    case Design::Paired: return "paired";
-    case Design::PartiallyPaired: return "partially paired";
-    case Design::Unpaired: return "unpaired";
-  }
-  return "single";
-}
-
-const char* status_name(Status s) {
-  switch (s) {
-    case Status::Ok: return "ok";
-    case Status::Degenerate: return "degenerate";
-    case Status::NotConverged: return "not converged";
-    case Status::Failed: return "failed";
-  }
-  return "failed";
-}
-
-const char* test_name(TestName t) {
-  switch (t) {
-    case TestName::Bivariate: return "bivariate";
-    case TestName::Area: return "area";
-    case TestName::Tpf: return "tpf";
-  }
-  return "area";
-}
 
 // A notice as {"kind", "line", "text"}; the line is null when the notice
 // concerns no line of the input.
@@ -291,7 +263,7 @@ Json analysis_json(const Analysis& an) {
   if (an.test) {
     const Test& t = *an.test;
     Json tj;
-    tj["name"] = test_name(t.name);
+    tj["name"] = std::string(test_name(t.name));
     tj["statistic"] = num(t.statistic, "test.statistic");
     tj["df"] = t.df ? Json(*t.df) : Json(nullptr);
     tj["p_two_sided"] = num(t.p_two_sided, "test.p_two_sided");
@@ -390,6 +362,35 @@ std::string to_json(const Results& results) {
   // Texts from the input file may hold bytes that are not UTF-8: replace
   // them rather than fail.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+const char* design_name(Design d) {
+  switch (d) {
+    case Design::Single: return "single";
+    case Design::Paired: return "paired";
+    case Design::PartiallyPaired: return "partially paired";
+    case Design::Unpaired: return "unpaired";
+  }
+  return "single";
+}
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::Ok: return "ok";
+    case Status::Degenerate: return "degenerate";
+    case Status::NotConverged: return "not converged";
+    case Status::Failed: return "failed";
+  }
+  return "failed";
+}
+
+const char* notice_kind_mark(NoticeKind k) {
+  switch (k) {
+    case NoticeKind::Info: return "notice: ";
+    case NoticeKind::Warning: return "warning: ";
+    case NoticeKind::Error: return "";
+  }
+  return "";
 }
 
 const char* notice_kind_name(NoticeKind k) {

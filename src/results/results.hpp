@@ -185,6 +185,9 @@ struct DeLong {
 using CovarianceAB = std::array<std::array<double, 4>, 4>;
 
 enum class Design { Single, Paired, PartiallyPaired, Unpaired };
+// A design's name in the JSON results and the results table: "single",
+// "paired", "partially paired" or "unpaired".
+const char* design_name(Design d);
 
 // Cases of one truth group: with results for both conditions, and with a
 // result for condition 1 only or condition 2 only.  A single data set's
@@ -220,6 +223,9 @@ struct Test {
 };
 
 enum class Status { Ok, Degenerate, NotConverged, Failed };
+// A status's name in the JSON results and the results table: "ok",
+// "degenerate", "not converged" or "failed".
+const char* status_name(Status s);
 
 // How the maximum-likelihood iterations of a fit ended: the iterations run
 // and the convergence criterion of the last one (the largest relative change
@@ -239,9 +245,13 @@ enum class NoticeTopic {
   General,          // nothing a driver singles out
   AreaBelowChance   // a fitted area Az below 0.5: the direction letter may be the wrong way round
 };
-// A notice kind's name in the JSON results of every command: "info",
-// "warning" or "error".
+// A notice kind's name in the JSON results of every command and in the
+// summary: "info", "warning" or "error".
 const char* notice_kind_name(NoticeKind k);
+// Its companion, the mark of a notice of the kind on standard error, before
+// its text: "warning: ", "notice: ", or "" for an error (which is named by
+// its text).
+const char* notice_kind_mark(NoticeKind k);
 
 struct Notice {
   NoticeKind kind = NoticeKind::Info;

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "results/test_kinds.hpp"
 #include "results/writers.hpp"
 
 namespace talven::results {
@@ -30,16 +31,6 @@ const char* status_words(Status s) {
     case Status::Degenerate: return "degenerate data";
     case Status::NotConverged: return "the fit did not converge";
     case Status::Failed: return "not analysed";
-  }
-  return "";
-}
-
-const char* design_words(Design d) {
-  switch (d) {
-    case Design::Single: return "single";
-    case Design::Paired: return "paired";
-    case Design::PartiallyPaired: return "partially paired";
-    case Design::Unpaired: return "unpaired";
   }
   return "";
 }
@@ -103,7 +94,7 @@ std::string reads_lines(const Analysis& an, size_t k) {
 
 std::string comparison_line(const Analysis& an) {
   std::string s = fmt::format("{} vs {}", name_of(an, 0), name_of(an, 1));
-  if (an.design) s += fmt::format(", {}", design_words(*an.design));
+  if (an.design) s += fmt::format(", {}", design_name(*an.design));
   s += ": ";
   if (an.status != Status::Ok || an.conditions.size() < 2) {
     s += fmt::format("not compared ({})", status_words(an.status));
@@ -111,17 +102,17 @@ std::string comparison_line(const Analysis& an) {
   }
   if (an.test) {
     const Test& t = *an.test;
+    s += fmt::format("{} test of the fits", test_kind(t.name).label);
     switch (t.name) {
       case TestName::Bivariate:
-        s += fmt::format("bivariate test of the fits: chi-square = {:.2f} ({} df), {}", t.statistic, t.df.value_or(2),
-                         p_text(t.p_two_sided));
+        s += fmt::format(": chi-square = {:.2f} ({} df), {}", t.statistic, t.df.value_or(2), p_text(t.p_two_sided));
         break;
       case TestName::Area:
-        s += fmt::format("area test of the fits: Az difference = {:.4f}{}, z = {:.2f}, {}",
-                         an.conditions[0].az - an.conditions[1].az, ci(t.ci95), t.statistic, p_text(t.p_two_sided));
+        s += fmt::format(": Az difference = {:.4f}{}, z = {:.2f}, {}", an.conditions[0].az - an.conditions[1].az,
+                         ci(t.ci95), t.statistic, p_text(t.p_two_sided));
         break;
       case TestName::Tpf:
-        s += fmt::format("TPF test of the fits at FPF {:g}: z = {:.2f}", t.fpf.value_or(0), t.statistic);
+        s += fmt::format(" at FPF {:g}: z = {:.2f}", t.fpf.value_or(0), t.statistic);
         if (t.ci95) s += fmt::format(" (95% CI of TPF 2 - TPF 1: {:.4f} to {:.4f})", t.ci95->lower, t.ci95->upper);
         s += ", " + p_text(t.p_two_sided);
         break;
@@ -133,15 +124,6 @@ std::string comparison_line(const Analysis& an) {
                      d.p_two_sided ? ", " + p_text(*d.p_two_sided) : std::string());
   }
   return s;
-}
-
-const char* kind_words(NoticeKind k) {
-  switch (k) {
-    case NoticeKind::Info: return "note";
-    case NoticeKind::Warning: return "warning";
-    case NoticeKind::Error: return "error";
-  }
-  return "note";
 }
 
 }  // namespace
@@ -180,7 +162,7 @@ std::string summary_text(const Results& res) {
       ++infos;
       return;
     }
-    std::string line = fmt::format("{}{}", kind_words(n.kind), where);
+    std::string line = fmt::format("{}{}", notice_kind_name(n.kind), where);
     if (n.line > 0) line += fmt::format(" (line {})", n.line);
     said.push_back(line + ": " + n.text);
   };

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "results/test_kinds.hpp"
 #include "results/writers.hpp"
 
 namespace talven::results {
@@ -260,19 +261,19 @@ std::vector<std::string> caption_parts(const Analysis& an) {
   if (an.test) {
     const Test& t = *an.test;
     auto pvalue = [](double v) { return v < 0.00005 ? std::string("p < 0.0001") : "p = " + fixed(v, 4); };
-    text.clear();
+    text = std::string(test_kind(t.name).label);
     switch (t.name) {
       case TestName::Bivariate:
-        text += "bivariate chi-square = " + fixed(t.statistic, 4) + " (" + std::to_string(t.df.value_or(2)) +
-                " df), " + pvalue(t.p_two_sided);
+        text += " chi-square = " + fixed(t.statistic, 4) + " (" + std::to_string(t.df.value_or(2)) + " df), " +
+                pvalue(t.p_two_sided);
         break;
       case TestName::Area:
-        text += "area test z = " + fixed(t.statistic, 4) + ", two-sided " + pvalue(t.p_two_sided);
+        text += " test z = " + fixed(t.statistic, 4) + ", two-sided " + pvalue(t.p_two_sided);
         break;
       case TestName::Tpf: {
         char fpf[32];
         std::snprintf(fpf, sizeof fpf, "%g", t.fpf.value_or(0));
-        text += std::string("TPF test at FPF ") + fpf + ": z = " + fixed(t.statistic, 4) + ", two-sided " +
+        text += std::string(" test at FPF ") + fpf + ": z = " + fixed(t.statistic, 4) + ", two-sided " +
                 pvalue(t.p_two_sided);
         break;
       }

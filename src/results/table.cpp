@@ -9,11 +9,25 @@
 #include <map>
 #include <string>
 
+#include "results/test_kinds.hpp"
 #include "results/writers.hpp"
 
 namespace talven::results {
 
 namespace {
+
+// What the test columns hold, with the names of the declared tests.  (Built
+// by appending: GCC 12 warns falsely, -Wrestrict, on a literal + std::string.)
+std::string meaning(std::string_view before, std::string_view names, std::string_view after) {
+  std::string s(before);
+  s += names;
+  s += after;
+  return s;
+}
+const std::string kTestMeaning =
+    meaning("comparison: ", test_names(", ", ", "), " (tests of the fits) or delong (of the empirical areas)");
+const std::string kStatisticMeaning =
+    meaning("the test's statistic: chi-square (", test_name(TestName::Bivariate), ") or z");
 
 const std::vector<TableColumn> kColumns = {
     {"row", "what the row is: condition, comparison or read"},
@@ -35,8 +49,8 @@ const std::vector<TableColumn> kColumns = {
     {"empirical_se", "its standard error (DeLong)"},
     {"empirical_lower", "lower end of its 95% interval (DeLong, within [0, 1])"},
     {"empirical_upper", "upper end of its 95% interval"},
-    {"test", "comparison: bivariate, area, tpf (tests of the fits) or delong (of the empirical areas)"},
-    {"statistic", "the test's statistic: chi-square (bivariate) or z"},
+    {"test", kTestMeaning.c_str()},
+    {"statistic", kStatisticMeaning.c_str()},
     {"df", "degrees of freedom of the chi-square"},
     {"difference", "area test: Az 1 - Az 2; delong: empirical area 1 - 2"},
     {"se", "standard error of the difference"},
@@ -61,35 +75,6 @@ std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
-}
-
-const char* status_name(Status s) {
-  switch (s) {
-    case Status::Ok: return "ok";
-    case Status::Degenerate: return "degenerate";
-    case Status::NotConverged: return "not converged";
-    case Status::Failed: return "failed";
-  }
-  return "failed";
-}
-
-const char* design_name(Design d) {
-  switch (d) {
-    case Design::Single: return "single";
-    case Design::Paired: return "paired";
-    case Design::PartiallyPaired: return "partially paired";
-    case Design::Unpaired: return "unpaired";
-  }
-  return "single";
-}
-
-const char* test_name(TestName t) {
-  switch (t) {
-    case TestName::Bivariate: return "bivariate";
-    case TestName::Area: return "area";
-    case TestName::Tpf: return "tpf";
-  }
-  return "area";
 }
 
 void interval(Row& r, const std::optional<Interval>& i, const char* lower, const char* upper) {
@@ -185,7 +170,7 @@ std::string results_table(const Results& res) {
     if (an.status == Status::Ok && an.test && an.conditions.size() == 2) {
       const Test& t = *an.test;
       Row r = cmp;
-      r["test"] = test_name(t.name);
+      r["test"] = std::string(test_name(t.name));
       r["statistic"] = number(t.statistic);
       if (t.df) r["df"] = std::to_string(*t.df);
       if (t.name == TestName::Area) r["difference"] = number(an.conditions[0].az - an.conditions[1].az);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "input/input.hpp"
+#include "pipeline/tests.hpp"
 #include "session/file_chooser.hpp"
 #include "textio/answers.hpp"
 #include "textio/digits.hpp"
@@ -519,18 +520,10 @@ void readt(State& st) {
       io.nin = kKeyboard;
       continue;
     }
-    char c = lstring(1);
-    if (c == 'b' || c == 'B') {
-      st.blk1.tcode = 1;
-      return;
-    }
-    if (c == 'a' || c == 'A') {
-      st.blk1.tcode = 2;
-      return;
-    }
-    if (c == 't' || c == 'T') {
-      st.blk1.tcode = 3;
-      break;
+    if (const int code = pipeline::test_code_of_letter(lstring(1)); code != 0) {
+      st.blk1.tcode = code;
+      if (code != results::test_kind(results::TestName::Tpf).code) return;
+      break;  // the TPF test: its FPF next
     }
     say(st, {"   --- invalid form of input data ---"});
   }

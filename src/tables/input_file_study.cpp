@@ -19,6 +19,7 @@
 #include "input/input.hpp"
 #include "pipeline/run.hpp"
 #include "pipeline/stages.hpp"
+#include "pipeline/tests.hpp"
 #include "textio/answers.hpp"
 
 namespace talven::tables {
@@ -82,10 +83,10 @@ class Reader : public pipeline::ReadQuestions {
     }
     // What the readers said, with the file and line in front, as a table's
     // notices are told.  (An error is the reading's error, told above.)
-    for (StageNotice& n : st_.notices.take()) {
-      if (n.severity == Severity::Error) continue;
-      s.notices.push_back({n.severity == Severity::Warning ? results::NoticeKind::Warning : results::NoticeKind::Info,
-                           n.line, fmt::format("{}: {}", at(name_, n.line), n.text)});
+    for (results::Notice& n : pipeline::take_notices(st_)) {
+      if (n.kind == results::NoticeKind::Error) continue;
+      n.text = fmt::format("{}: {}", at(name_, n.line), n.text);
+      s.notices.push_back(std::move(n));
     }
     for (results::Notice& n : further_) s.notices.push_back(std::move(n));
     return s;
@@ -157,16 +158,11 @@ class Reader : public pipeline::ReadQuestions {
   // and its lines without a comma would be converted while the others are
   // skipped.
   void refuse_commas() const {
-    const InputMarks& marks = st_.input_marks;
-    if (marks.comma_lines == 0) return;
-    std::string shown = marks.first_comma_text;
-    if (shown.size() > 60) shown = shown.substr(0, textio::utf8_cut(shown, 60)) + "...";
-    std::string text = "the case line \"" + shown + "\" writes its values with commas";
-    if (marks.comma_lines > 1) text += " (as " + std::to_string(marks.comma_lines) + " case lines do)";
-    text += ": a case line separates its values by blanks or TABs and writes a decimal point (0.5, not 0,5); "
-            "correct the lines, or write the data as a table (one row per case, with a truth column), which "
+    std::string text = pipeline::comma_lines_fault(st_.input_marks);
+    if (text.empty()) return;
+    text += "; correct the lines, or write the data as a table (one row per case, with a truth column), which "
             "needs no conversion";
-    throw Stop{text, marks.first_comma_line};
+    throw Stop{text, st_.input_marks.first_comma_line};
   }
 
   // The type and direction of data set i: from its preference word (an
@@ -239,7 +235,8 @@ class Reader : public pipeline::ReadQuestions {
       textio::getwrd(st_, notget, length);
       if (notget != 0) continue;
       const char first = st_.pass.lstring(1);
-      const bool test = first == 'b' || first == 'B' || first == 'a' || first == 'A' || first == 't' || first == 'T';
+      const int code = pipeline::test_code_of_letter(first);
+      const bool test = code != 0;
       if (fpf_next) {
         fpf_next = false;
         double v = 0;
@@ -249,7 +246,7 @@ class Reader : public pipeline::ReadQuestions {
       }
       if (!test_line_seen && test) {
         test_line_seen = true;
-        fpf_next = st_.inp.nfmt == 1 && (first == 't' || first == 'T');
+        fpf_next = st_.inp.nfmt == 1 && code == results::test_kind(results::TestName::Tpf).code;
         further_.push_back({results::NoticeKind::Info, st_.sys.in2_line,
                             fmt::format("{}: the test line \"{}\" is not written: a table holds the data, not the "
                                         "test (give it with --test when analysing)",

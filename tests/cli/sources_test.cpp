@@ -5,17 +5,20 @@
 // its data sets), the same JSON (up to the input, the source record and the
 // title) -- for every option set of a grid.  And the notices of a table
 // reach standard error and --strict as an input file's do, worded for a
-// table.
+// table.  The passes of one command read an input file once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../sessions/harness.hpp"
+#include "cli/source.hpp"
+#include "results/writers.hpp"
 #include "run_command.hpp"
 
 namespace talven::cli {
@@ -254,6 +257,45 @@ TEST(Sources, ATableSaysItsNoticesWordedForATable) {
   EXPECT_EQ(turned.status, kAllFinal);
   EXPECT_EQ(turned.err.find("below 0.5"), std::string::npos) << turned.err;
   EXPECT_EQ(turned.err.find("--direction"), std::string::npos) << turned.err;
+}
+
+// The passes of one command over an input file (--each, --all) read one
+// reading of it: a file changed or removed after the first pass still
+// gives the later passes the data the first one read.
+TEST(Sources, AnInputFileIsReadOnceForEveryPass) {
+  WorkFolder work("sources_read_once");
+  const std::string original = read_file(kExamples / "three_tests.roc");
+  write_file(work.path() / "three.roc", original);
+  textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
+  Options o;
+  o.file = "three.roc";
+  auto pass = [&](Source& source, int set, bool first, bool last) {
+    Options po = o;
+    po.datasets = std::make_pair(set, set);
+    return source.analyse(po, clock, nullptr, first, last);
+  };
+  const std::unique_ptr<Source> source = input_file_source(o.file);
+  const Pass one = pass(*source, 1, true, false);
+  ASSERT_EQ(one.status, kAllFinal);
+  ASSERT_EQ(one.held, 3);
+  write_file(work.path() / "three.roc", "Not the study any more\nVEN\n\"Only\"\nCLL\n1\n*\n2\n*\n");
+  const Pass three = pass(*source, 3, false, false);
+  fs::remove(work.path() / "three.roc");
+  const Pass two = pass(*source, 2, false, true);
+  // What a fresh command makes of the original file's data sets.
+  write_file(work.path() / "three.roc", original);
+  const std::unique_ptr<Source> fresh = input_file_source(o.file);
+  for (const auto& [set, got] : {std::pair<int, const Pass*>{3, &three}, {2, &two}}) {
+    SCOPED_TRACE(set);
+    ASSERT_EQ(got->status, kAllFinal);
+    ASSERT_EQ(got->results.analyses.size(), 1u);
+    const Pass want = pass(*fresh, set, set == 3, false);
+    ASSERT_EQ(want.results.analyses.size(), 1u);
+    results::Results a, b;
+    a.analyses = got->results.analyses;
+    b.analyses = want.results.analyses;
+    EXPECT_EQ(results::to_json(a), results::to_json(b));
+  }
 }
 
 }  // namespace

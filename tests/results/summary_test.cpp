@@ -1,14 +1,19 @@
 // The one-screen summary and the results table, on records made here: three
 // tests analysed alone and in every pair (as --each with --all gives them),
-// a failed analysis, figures read off a curve, and notices.
+// a failed analysis, figures read off a curve, and notices; and every
+// declared test named alike by every writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "results/test_kinds.hpp"
 #include "results/writers.hpp"
 
 namespace talven::results {
@@ -243,6 +248,39 @@ TEST(Table, ARowPerConditionComparisonAndReadAtFullPrecision) {
   }
   EXPECT_TRUE(delong);
   for (const TableColumn& c : columns) EXPECT_GT(std::string(c.meaning).size(), 5u) << c.name;
+}
+
+}  // namespace
+}  // namespace talven::results
+
+namespace talven::results {
+namespace {
+
+// Each declared test of two conditions is named by its declared name in the
+// JSON results and the results table, and by its label in the summary.
+TEST(DeclaredTests, EveryWriterNamesEachTestAsDeclared) {
+  for (const TestKind& kind : kTests) {
+    SCOPED_TRACE(std::string(kind.name));
+    Results r;
+    r.input = "p.roc";
+    r.analyses = {pair(1, 2, 0.04)};
+    r.analyses[0].test->name = kind.test;
+    r.analyses[0].test->fpf = 0.2;
+    r.analyses[0].test->df = 2;
+    EXPECT_EQ(test_name(kind.test), kind.name);
+    const auto j = nlohmann::json::parse(to_json(r));
+    EXPECT_EQ(j["analyses"][0]["test"]["name"], std::string(kind.name));
+    const auto lines = lines_of(results_table(r));
+    const auto header = cells(lines[0]);
+    const auto test = size_t(std::find(header.begin(), header.end(), "test") - header.begin());
+    ASSERT_LT(test, header.size());
+    std::vector<std::string> named;
+    for (size_t i = 1; i < lines.size(); ++i)
+      if (const auto row = cells(lines[i]); row[0] == "comparison") named.push_back(row[test]);
+    EXPECT_NE(std::find(named.begin(), named.end(), std::string(kind.name)), named.end()) << results_table(r);
+    EXPECT_NE(summary_text(r).find(std::string(kind.label) + " test of the fits"), std::string::npos)
+        << summary_text(r);
+  }
 }
 
 }  // namespace
