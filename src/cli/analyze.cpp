@@ -199,7 +199,7 @@ class Run : public pipeline::RunQuestions {
 
   void open_files() {
     State& st = *st_;
-    if (std::string why; !input_.open(st, why)) throw Stop{kNotFinal, why};
+    if (std::string why; !input_.open(st, why)) throw Stop{kNotFinal, why, input_.failed_line()};
 
     // The report is kept by the command until the run has ended: a usage
     // error found on the way (say a TPF test line without --fpf) leaves no

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "input/input_kind.hpp"
 #include "textio/answers.hpp"
+#include "textio/files.hpp"
 
 namespace talven::cli {
 
@@ -71,8 +73,12 @@ std::string not_regular(const std::string& path, const struct stat& sb) {
 
 // Copies what can be read from `from` into a new file in memory: its
 // descriptor, or -1 with the reason in `why` (`what` names the source, as
-// "the standard input").  The first bytes are kept in `head`.
-int copy_to_memory(int from, const std::string& what, std::string& head, std::string& why) {
+// "the standard input").  The first bytes are kept in `head`.  When reading
+// fails, `read_error` is its error number and `line` the line it failed on.
+int copy_to_memory(int from, const std::string& what, std::string& head, std::string& why, int& read_error,
+                   long& line) {
+  line = 1;
+  read_error = 0;
   const int fd = ::memfd_create("talven-input", MFD_CLOEXEC);
   if (fd < 0) {
     why = "cannot keep " + what + " in memory: " + std::strerror(errno);
@@ -84,10 +90,12 @@ int copy_to_memory(int from, const std::string& what, std::string& head, std::st
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      read_error = errno;
       why = "cannot read " + what + ": " + std::strerror(errno);
       ::close(fd);
       return -1;
     }
+    line += long(std::count(buf, buf + n, '\n'));
     if (head.size() < kProbe) head.append(buf, std::min(size_t(n), kProbe - head.size()));
     for (ssize_t done = 0; done < n;) {
       const ssize_t put = ::write(fd, buf + done, size_t(n - done));
@@ -112,7 +120,9 @@ int stdin_copy = -1;
 bool read_standard_input(std::string& why) {
   if (stdin_copy >= 0) return true;
   std::string head;
-  const int fd = copy_to_memory(0, "the standard input", head, why);
+  int read_error = 0;
+  long line = 0;
+  const int fd = copy_to_memory(0, "the standard input", head, why, read_error, line);
   if (fd < 0) return false;
   if (const std::string bad = not_text(head); !bad.empty()) {
     why = bad;
@@ -222,9 +232,18 @@ bool HeldInput::take(const std::string& path, std::string& why) {
   const int file = open_regular(path, why);
   if (file < 0) return false;
   std::string head;
-  const int fd = copy_to_memory(file, "the input file", head, why);
+  int read_error = 0;
+  long line = 0;
+  const int fd = copy_to_memory(file, "the input file", head, why, read_error, line);
   ::close(file);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // A file that fails midway is named at its line, as the readers name it.
+    if (read_error != 0) {
+      why = textio::line_read_reason(textio::LineRead::Failed, read_error);
+      why_line_ = line;
+    }
+    return false;
+  }
   if (const std::string bad = not_text(head); !bad.empty()) {
     ::close(fd);
     why = bad;

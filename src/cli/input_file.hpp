@@ -26,7 +26,8 @@ bool open_input_file(State& st, const std::string& path, std::string& why);
 // An input held whole in memory, read once: a command that reads it more
 // than once (each pass of analyze's --each and --all) opens the same bytes
 // each time, however the file changes meanwhile, and reads the file itself
-// once.  The checks and messages are open_input_file's.
+// once.  The checks and messages are open_input_file's; a file whose reading
+// fails midway is named at the line it failed on, as the readers name it.
 class HeldInput {
  public:
   HeldInput() = default;
@@ -41,12 +42,15 @@ class HeldInput {
   // (no line read yet).  False when none are held, with the reason in `why`
   // (hold's).
   bool open(State& st, std::string& why) const;
+  // The line of the file on which reading it failed, 0 for none.
+  long failed_line() const { return why_line_; }
 
  private:
   bool take(const std::string& path, std::string& why);
 
   std::string path_;
   std::string why_ = "no input is held";  // why none is held
+  long why_line_ = 0;                      // the line it concerns, 0 for none
   int fd_ = -1;         // the file in memory
   bool owned_ = false;  // closed with this (the standard input's is the process's)
 };
