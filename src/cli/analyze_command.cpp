@@ -175,7 +175,7 @@ std::string Options::check() const {
   if (test && datasets && datasets->first == datasets->second)
     return "--test compares two data sets; --datasets names one";
   // Standard output takes one output; each output's file name its ending.
-  if (std::string why = output_paths_fault({report, json, plot}); !why.empty()) return why;
+  if (std::string why = output_paths_fault(output_paths(*this)); !why.empty()) return why;
   if (plot && *plot == "-" && (all || each))
     return std::string("--plot - with ") + (all ? "--all" : "--each") +
            " would write several plots to standard output; give a file name (roc.svg gives roc_1_2.svg, ...)";
@@ -193,9 +193,11 @@ AnalyzeRun run_analyses(Source& source, const Options& o, Clock& clock, std::ost
   return Passes(source, o, clock, report, err).go();
 }
 
-bool report_wanted(const Options& o) {
-  const bool other_on_stdout = (o.json && *o.json == "-") || (o.plot && *o.plot == "-");
-  return o.report.has_value() || (!o.quiet && !other_on_stdout);
+bool report_wanted(const Options& o) { return o.report.has_value(); }
+
+bool summary_wanted(const Options& o) {
+  const OutputPaths paths = output_paths(o);
+  return !o.quiet && std::none_of(paths.begin(), paths.end(), [](const auto& p) { return p && *p == "-"; });
 }
 
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock) {

@@ -1,6 +1,6 @@
 // The command line: `talven analyze FILE ...` runs the analyses of an input
-// file without the dialogue and writes the text report, the JSON results and
-// the ROC plots; `talven --help` and `talven --version`.  (Started without
+// file without the dialogue and writes its summary, and as asked the full
+// text report, the JSON results, the results table and the ROC plots; `talven --help` and `talven --version`.  (Started without
 // arguments, the program runs its dialogue; main() decides.)
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "pipeline/read_choice.hpp"
 #include "results/writers.hpp"
+#include "results/plot_render.hpp"
 #include "state/ports.hpp"
 #include "tables/tables.hpp"
 
@@ -22,6 +23,13 @@ inline constexpr int kAllFinal = 0;      // every analysis ended with final esti
 inline constexpr int kNotFinal = 1;      // one did not, or the input could not be used
 inline constexpr int kUsageError = 2;    // the command line (or its fit to the file) is wrong
 
+// How the plots of a command look: their title (the plot's own when none is
+// given) and their size (the drawing's own when none is given).
+struct PlotLook {
+  std::optional<std::string> title;
+  std::optional<results::PlotSize> size;
+};
+
 struct Options {
   std::string file;
   std::optional<std::pair<int, int>> datasets;  // N,M; N alone is N,N
@@ -29,12 +37,14 @@ struct Options {
   bool each = false;                            // each data set alone too (before the pairs of --all)
   std::optional<int> test;                      // 1 bivariate, 2 area, 3 TPF (the program's codes)
   std::optional<double> fpf;
-  std::optional<std::string> report;            // the report file; "-": standard output
+  std::optional<std::string> report;            // the full report's file; "-": standard output
   bool concise = false;
   std::optional<std::string> json;              // "-": standard output
+  std::optional<std::string> results_table;     // --table: the results (CSV); "-": standard output
   std::optional<std::string> plot;              // "-": standard output
   bool plot_caption = false;                    // design, cases and test as the plot's subtitle
-  bool quiet = false;
+  PlotLook plot_look;                           // --plot-title, --plot-size
+  bool quiet = false;                           // no summary on standard output
   std::optional<std::pair<double, double>> pauc;  // F1,F2 of the partial areas
   bool thresholds = false;                        // the thresholds table
   bool strict = false;                          // any warning fails the analysis (status 1)
@@ -56,12 +66,14 @@ struct Options {
   std::string check() const;
 };
 
-// The file of the plot of the pair (i, j) analysed with --all: the plot path
-// without its extension ".svg", then "_i_j.svg".
+// The file of the plot of the pair (i, j) analysed with --all (of data set
+// i alone with --each when j is i): the plot path without the ending that
+// names its form (.svg, .png, .pdf), then "_i_j" ("_i") and that ending
+// again (".svg" for a name without one).
 std::string pair_plot_path(const std::string& plot, int i, int j);
 
-// Run the analyses of o.file as the options say; the report and JSON that go
-// to standard output are written to `out`, messages to `err`.
+// Run the analyses of o.file as the options say; the summary, or the output
+// that goes to standard output, is written to `out`, messages to `err`.
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock);
 
 // Parse the arguments (argv[0] the program's name) and act on them.

@@ -25,6 +25,7 @@
 #include "cli/help.hpp"
 #include "cli/input_file.hpp"
 #include "cli/outputs.hpp"
+#include "cli/plot_options.hpp"
 #include "cli/study_args.hpp"
 #include "mrmc/names.hpp"
 #include "mrmc/run.hpp"
@@ -49,7 +50,8 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
         });
   });
   for (std::size_t k = 0; k < kOutputs.size(); ++k)
-    sub_->add_option(std::string(kOutputs[k].option), paths_[k], std::string(kOutputs[k].help))->type_name("PATH");
+    sub_->add_option(std::string(kOutputs[k].option), paths_[k], output_help(kOutputs[k]))->type_name("PATH");
+  add_plot_look_options(*sub_, look_, "\"Reader study FILE: FOM area\"");
   sub_->add_flag("--quiet", quiet_, "No report on standard output");
   sub_->footer(
       "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
@@ -60,6 +62,7 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
       "\"Input files\".\n\n"
       "Examples:\n"
       "  talven mrmc examples/franken_reader_study.csv --plot readers.svg\n"
+      "  talven mrmc examples/franken_reader_study.csv --table results.csv --plot readers.png\n"
       "  talven mrmc study.csv --fom binormal --modalities A,B --quiet --json -");
 }
 
@@ -71,7 +74,7 @@ int MrmcCommand::failed(const std::string& why, bool json, std::ostream& out, st
     mrmc::StudyRun r;
     r.input = file_;
     r.error = why;
-    OutputFiles(file_, out, err).put("the JSON results to", paths_[1], mrmc::to_json(r));
+    OutputFiles(file_, out, err).put("the JSON results to", paths_[output_index(Output::Json)], mrmc::to_json(r));
   }
   return kNotFinal;
 }
@@ -99,9 +102,10 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
     err << who << why << "\n";
     return kUsageError;
   }
-  const std::string& report_ = paths_[0];
-  const std::string& json_ = paths_[1];
-  const std::string& plot_ = paths_[2];
+  const std::string& report_ = paths_[output_index(Output::Report)];
+  const std::string& json_ = paths_[output_index(Output::Json)];
+  const std::string& table_ = paths_[output_index(Output::Table)];
+  const std::string& plot_ = paths_[output_index(Output::Plot)];
   const bool report_wanted =
       given("--report") || (!quiet_ && std::none_of(paths.begin(), paths.end(), [](const auto& p) { return p && *p == "-"; }));
 
@@ -140,7 +144,8 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   OutputFiles outputs(file_, out, err);
   bool ok = true;
   if (given("--json")) ok = outputs.put("the JSON results to", json_, mrmc::to_json(r)) && ok;
-  if (given("--plot")) ok = outputs.put("the plot", plot_, mrmc::to_svg(r)) && ok;
+  if (given("--table")) ok = outputs.put("the results table to", table_, mrmc::results_table(r)) && ok;
+  if (given("--plot")) ok = outputs.put_plot(plot_, mrmc::to_svg(r, look_.title), look_.size) && ok;
   if (report_wanted)
     ok = outputs.put("the report file", given("--report") ? report_ : "-", mrmc::report_text(r)) && ok;
   return ok ? kAllFinal : kNotFinal;

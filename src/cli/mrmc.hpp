@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/outputs.hpp"
 #include "cli/study_args.hpp"
 
 namespace talven::cli {
@@ -34,7 +35,8 @@ class MrmcCommand {
   CLI::App* sub_ = nullptr;
   std::string file_, alpha_;
   StudyArgs study_;  // --fom, --cov, ..., the columns and truth codes, --strict
-  std::array<std::string, 3> paths_;  // the outputs' paths, in the order of kOutputs
+  std::array<std::string, kOutputs.size()> paths_;  // the outputs' paths, in the order of kOutputs
+  PlotLook look_;                                    // --plot-title, --plot-size
   bool quiet_ = false;
 };
 

@@ -3,7 +3,8 @@
 // talven                  the dialogue (main() does not come here)
 // talven --help | --version
 // talven analyze FILE [--datasets N[,M] | --all] [--each] [--test NAME] [--fpf X]
-//        [--report PATH] [--concise] [--json PATH] [--plot PATH] [--plot-caption]
+//        [--report PATH] [--concise] [--json PATH] [--table PATH] [--plot PATH]
+//        [--plot-caption] [--plot-title TEXT] [--plot-size SIZE]
 //        [--quiet] [--pauc F1,F2] [--thresholds] [--strict]
 //        [--at-fpf F1,... --at-tpf T1,... --boot N --seed S]
 //        [--band pointwise|simultaneous]
@@ -40,6 +41,7 @@
 #include "cli/help.hpp"
 #include "cli/mrmc.hpp"
 #include "cli/outputs.hpp"
+#include "cli/plot_options.hpp"
 #include "cli/power.hpp"
 #include "cli/study_args.hpp"
 #include "cli/table_options.hpp"
@@ -234,16 +236,17 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   std::array<std::string, kOutputs.size()> given_paths;
   std::array<CLI::Option*, kOutputs.size()> output_opts{};
   for (std::size_t k = 0; k < kOutputs.size(); ++k) {
-    std::string help(kOutputs[k].help);
+    std::string help = output_help(kOutputs[k]);
     if (kOutputs[k].per_analysis)
       help += "; with --all or --each one per analysis: roc.svg gives roc_1_2.svg, roc_1.svg, ...";
     output_opts[k] = an->add_option(std::string(kOutputs[k].option), given_paths[k], help)->type_name("PATH");
     if (kOutputs[k].id == Output::Report)
-      an->add_flag("--concise", o.concise, "The concise report (no input echo and no matrices)");
+      an->add_flag("--concise", o.concise, "The concise report of --report (no input echo and no matrices)");
   }
   an->add_flag("--plot-caption", o.plot_caption,
                "A subtitle on the plot: the design, the case counts and the test's result");
-  an->add_flag("--quiet", o.quiet, "No report on standard output");
+  add_plot_look_options(*an, o.plot_look, "the data's title");
+  an->add_flag("--quiet", o.quiet, "No summary on standard output");
   std::string pauc;
   an->add_option("--pauc", pauc,
                  "Partial areas over F1 <= FPF <= F2 (0 <= F1 < F2 <= 1), with a section after the report")
@@ -263,7 +266,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   TableArgs table;
   add_table_options(*an, table);
   an->footer(
-      "Standard output holds one output: the report, unless --quiet is given or --json or --plot is '-'.\n\n"
+      "Standard output holds one output: the summary (a line per test and per comparison), unless --quiet is "
+      "given or another output is '-'. The full report, which standard output held before, is written with "
+      "--report PATH; scripts that read it there now give --report -.\n\n"
       "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
       "convergence, an input error), with a message on standard error; 2 a usage error.\n\n" +
       examples);
@@ -325,9 +330,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   }
   for (std::size_t k = 0; k < kOutputs.size(); ++k)
     if (output_opts[k]->count() > 0) paths[k] = given_paths[k];
-  o.report = paths[0];
-  o.json = paths[1];
-  o.plot = paths[2];
+  for (std::size_t k = 0; k < kOutputs.size(); ++k) output_path(o, kOutputs[k].id) = paths[k];
   if (!datasets.empty()) {
     std::pair<int, int> p;
     parse_datasets(datasets, p);

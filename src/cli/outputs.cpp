@@ -25,6 +25,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "cli/source.hpp"
 #include "results/writers.hpp"
 
 namespace talven::cli {
@@ -335,14 +336,70 @@ struct StdoutUse {
 };
 
 StdoutUse standard_output_use(const Options& o) {
-  if (o.json && *o.json == "-") return {true, "--json -"};
-  if (o.plot && *o.plot == "-") return {true, "--plot -"};
-  if (o.report && *o.report == "-") return {true, "--report -"};
-  if (!o.report && !o.quiet) return {true, "the report (no --report given)"};
+  const OutputPaths paths = output_paths(o);
+  for (std::size_t k = 0; k < kOutputs.size(); ++k)
+    if (paths[k] && *paths[k] == "-") return {true, std::string(kOutputs[k].option) + " -"};
+  if (!o.quiet) return {true, "the summary (the default)"};
   return {};
 }
 
+// The field of an analyze command's options that holds an output's path.
+template <class O>
+auto& path_in(O& o, Output id) {
+  switch (id) {
+    case Output::Report: return o.report;
+    case Output::Json: return o.json;
+    case Output::Table: return o.results_table;
+    case Output::Plot: return o.plot;
+  }
+  return o.report;  // not reached: every output is named above
+}
+
+// What `name` gives for each form of a plot, joined as a list: "a, b or c".
+template <class Name>
+std::string listed(const std::string& sep, const std::string& last, Name name) {
+  std::string text;
+  for (std::size_t k = 0; k < results::kPlotFormats.size(); ++k) {
+    if (k > 0) text += k + 1 == results::kPlotFormats.size() ? last : sep;
+    text += name(results::kPlotFormats[k]);
+  }
+  return text;
+}
+
+std::string plot_form_names() {
+  return listed(", ", " or ", [](const results::PlotFormatKind& f) { return std::string(f.name); });
+}
+
+std::string plot_endings() {
+  return listed(", ", " or ", [](const results::PlotFormatKind& f) { return std::string(f.ending); });
+}
+
 }  // namespace
+
+std::string plot_forms_help() {
+  return "; as " + plot_form_names() + " by the name's ending (" + plot_endings() + "), SVG on standard output";
+}
+
+std::string output_help(const OutputKind& kind) { return std::string(kind.help) + (kind.plot ? plot_forms_help() : ""); }
+
+OutputPaths output_paths(const Options& o) {
+  OutputPaths paths;
+  for (std::size_t k = 0; k < kOutputs.size(); ++k) paths[k] = path_in(o, kOutputs[k].id);
+  return paths;
+}
+
+std::optional<std::string>& output_path(Options& o, Output id) { return path_in(o, id); }
+
+std::string plot_path_fault(const std::string& path) {
+  if (path == "-" || results::plot_format_for(path)) return {};
+  // A device or FIFO (/dev/null, a shell's /dev/fd/N) takes the plot as
+  // SVG, whatever its name.
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular) return {};
+  return "the plot is written as " + plot_form_names() + " by the file name's ending; give a name ending in " +
+         plot_endings() + " (or '-' for SVG on standard output)";
+}
 
 std::string output_paths_fault(const OutputPaths& paths) {
   std::vector<std::string> on_stdout;
@@ -354,19 +411,9 @@ std::string output_paths_fault(const OutputPaths& paths) {
       on_stdout.push_back(std::string(kind.option) + " -");
       continue;
     }
-    const std::string_view end = kind.ending;
-    const bool ends = path.size() > end.size() &&
-                      std::equal(end.begin(), end.end(), path.end() - std::ptrdiff_t(end.size()),
-                                 [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
-    // A device or FIFO (/dev/null, a shell's /dev/fd/N) takes the output as
-    // it is, whatever its name.
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    const bool named_file = type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
-    if (!end.empty() && !ends && named_file)
-      return std::string(kind.option) + " " + path + ": " + std::string(kind.what) + " is written as " +
-             (kind.id == Output::Plot ? "SVG" : std::string(end.substr(1))) + "; give a file name ending in " +
-             std::string(end) + " (or '-' for standard output)";
+    if (kind.plot)
+      if (const std::string why = plot_path_fault(path); !why.empty())
+        return std::string(kind.option) + " " + path + ": " + why;
   }
   if (on_stdout.size() > 1)
     return on_stdout[0] + " and " + on_stdout[1] + " would both write to standard output; give one of them a file";
@@ -432,9 +479,9 @@ std::string unix_lines(const std::string& text) {
 
 std::string pair_plot_path(const std::string& plot, int i, int j) {
   std::string stem = plot;
-  const std::string ext = ".svg";
-  if (stem.size() >= ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
-    stem.resize(stem.size() - ext.size());
+  const std::string_view named = results::plot_ending_of(plot);
+  const std::string ext = named.empty() ? std::string(".svg") : std::string(named);
+  stem.resize(stem.size() - named.size());
   stem += '_';
   stem += std::to_string(i);
   if (i != j) {
@@ -461,6 +508,20 @@ bool OutputFiles::put(const std::string& what, const std::string& path, const st
 
 bool OutputFiles::put_unix_lines(const std::string& what, const std::string& path, const std::string& text) {
   return put_text(what, path, text, true);
+}
+
+bool OutputFiles::put_plot(const std::string& path, const std::string& svg,
+                           const std::optional<results::PlotSize>& size) {
+  const std::string what = "the plot";
+  const results::PlotFormat format =
+      path == "-" ? results::PlotFormat::Svg : results::plot_format_for(path).value_or(results::PlotFormat::Svg);
+  std::string drawn;
+  try {
+    drawn = results::render_plot(svg, format, size);
+  } catch (const std::exception& e) {
+    return refused(what, path, e.what());
+  }
+  return put(what, path, drawn);
 }
 
 bool OutputFiles::check(const std::string& what, const std::string& path) {
@@ -541,9 +602,10 @@ bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err
     return false;
   }
   const StdoutUse use = standard_output_use(o);
-  const std::pair<const char*, const std::optional<std::string>*> files[] = {
-      {"--report", &o.report}, {"--json", &o.json}, {"--plot", &o.plot}};
-  for (const auto& [option, path] : files) {
+  const OutputPaths paths = output_paths(o);
+  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+    const std::string_view option = kOutputs[k].option;
+    const std::optional<std::string>* path = &paths[k];
     if (!*path || **path == "-" || file_identity(**path) != stdout_id) continue;
     if (use.used) {
       err << "talven analyze: " << option << " " << **path << " is standard output, where " << use.name
@@ -576,14 +638,19 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
   OutputFiles files(o.file, out, err);
   bool ok = true;
   if (o.json && !files.put("the JSON results to", *o.json, results::to_json(results))) ok = false;
+  if (o.results_table && !files.put("the results table to", *o.results_table, results::results_table(results)))
+    ok = false;
   if (o.plot) {
-    const results::PlotOptions options{o.plot_caption, o.band};
+    results::PlotOptions options;
+    options.caption = o.plot_caption;
+    options.band = o.band;
+    const std::string& title = o.plot_look.title ? *o.plot_look.title : results.title;
     for (const results::Analysis& an : results.analyses) {
-      const std::string svg = results::to_svg(an, results.title, options);
+      const std::string svg = results::to_svg(an, title, options);
       const std::string path = *o.plot == "-"              ? *o.plot
                                : o.all || o.each ? pair_plot_path(*o.plot, an.datasets[0], an.datasets[1])
                                                  : *o.plot;
-      if (!files.put("the plot", path, svg)) ok = false;
+      if (!files.put_plot(path, svg, o.plot_look.size)) ok = false;
     }
   }
   // The measures asked for (--pauc, --thresholds, the figures read off the
@@ -605,6 +672,7 @@ bool write_analysis_outputs(const Options& o, const results::Results& results, c
                            : files.put_unix_lines("the report file", path, report + measures)))
       ok = false;
   }
+  if (summary_wanted(o) && !files.put("the summary to", "-", results::summary_text(results))) ok = false;
   return ok;
 }
 

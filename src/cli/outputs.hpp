@@ -29,44 +29,73 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "results/plot_render.hpp"
 #include "results/results.hpp"
 
 namespace talven::cli {
 
 // The outputs of the analysis commands, declared once: the option that
-// names each one's file, its name in messages, its help, the ending its file
-// name must have ("" for any), and whether --all or --each make one per
-// analysis.  Each may go to standard output ('-'), one at a time.  The
+// names each one's file, its name in messages, its help, whether it is a
+// plot (written as SVG, PNG or PDF by its file name's ending, as
+// results::kPlotFormats declares them), and whether --all or --each make one
+// per analysis.  Each may go to standard output ('-'), one at a time.  The
 // options, their help and the checks of their paths are derived from this
 // list.
-enum class Output { Report, Json, Plot };
+enum class Output { Report, Json, Table, Plot };
 
 struct OutputKind {
   Output id;
   std::string_view option;  // "--json"
   std::string_view what;    // in messages: "cannot write the JSON results to x.json"
   std::string_view help;
-  std::string_view ending;  // the file name's ending, compared without regard to case
+  bool plot;                // its form chosen by its file name's ending
   bool per_analysis;        // one file per analysis with --all or --each
 };
 
-inline constexpr std::array<OutputKind, 3> kOutputs{{
-    {Output::Report, "--report", "the report file",
-     "Write the text report to PATH ('-' for standard output, the default unless another output is '-' or "
-     "--quiet is given)",
-     "", false},
-    {Output::Json, "--json", "the JSON results to", "Write the JSON results to PATH ('-' for standard output)", "",
-     false},
-    {Output::Plot, "--plot", "the plot", "Write the ROC plot (SVG) to PATH ('-' for standard output)", ".svg", true},
+inline constexpr std::array<OutputKind, 4> kOutputs{{
+    {Output::Report, "--report", "the report file", "Write the text report to PATH ('-' for standard output)",
+     false, false},
+    {Output::Json, "--json", "the JSON results to", "Write the JSON results to PATH ('-' for standard output)",
+     false, false},
+    {Output::Table, "--table", "the results table to",
+     "Write the results table (CSV, full precision; its columns: docs/REFERENCE.md) to PATH ('-' for standard "
+     "output)",
+     false, false},
+    {Output::Plot, "--plot", "the plot", "Write the ROC plot to PATH ('-' for standard output)", true, true},
 }};
+
+// The place of an output in kOutputs.
+constexpr std::size_t output_index(Output id) {
+  for (std::size_t k = 0; k < kOutputs.size(); ++k)
+    if (kOutputs[k].id == id) return k;
+  return kOutputs.size();
+}
+
+// An output's help as the commands show it: its declared help, and for a
+// plot the forms its file name's ending chooses.
+std::string output_help(const OutputKind& kind);
+
+// What the help of a plot's option adds: the forms its file name's ending
+// chooses.
+std::string plot_forms_help();
 
 // The outputs' paths as a command was given them, in the order of kOutputs.
 using OutputPaths = std::array<std::optional<std::string>, kOutputs.size()>;
 
-// Whether the paths can be taken as given: a file name with the ending its
-// output is written in (a device or FIFO takes any name), and at most one
-// output on standard output.  The
-// fault's message (without the command's name), or "".
+// The paths of an analyze command's outputs, and the one of an output.
+OutputPaths output_paths(const Options& o);
+std::optional<std::string>& output_path(Options& o, Output id);
+
+// A plot file's name that names no form a plot is written in: the fault's
+// message (after "`option` `path`: "), or "" for a name ending in .svg, .png
+// or .pdf, for '-' (SVG on standard output), and for a device or FIFO (SVG
+// as it is, whatever its name).
+std::string plot_path_fault(const std::string& path);
+
+// Whether the paths can be taken as given: a plot's file name with an
+// ending that names its form (a device or FIFO takes any name), and at most
+// one output on standard output.  The fault's message (without the
+// command's name), or "".
 std::string output_paths_fault(const OutputPaths& paths);
 
 // The identity of an existing file (device and inode, links followed).
@@ -125,6 +154,12 @@ class OutputFiles {
   // text as the command writes it), converted a piece at a time.
   bool put_unix_lines(const std::string& what, const std::string& path, const std::string& text);
 
+  // Writes the plot `svg` to `path` in the form its name's ending chooses
+  // (SVG on standard output and on a device or FIFO), at `size` when one is
+  // given (results::render_plot).  False (after the message) when it was
+  // not written.
+  bool put_plot(const std::string& path, const std::string& svg, const std::optional<results::PlotSize>& size);
+
   // Whether `path` may take an output: not a folder, the input file, a file
   // this run has written, or the file standard output goes to.  False after
   // the message.
@@ -162,10 +197,11 @@ bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err
 bool open_streamed_report(const Options& o, StreamedFile& file, std::ostream& out, std::ostream& err);
 
 // The outputs of an analysis command as its options ask: the JSON results
-// (--json), the plots (--plot; one per analysis with --all or --each), and
-// the report when wanted (--report, else standard output): `streamed` when
-// it is open (removed when the report is not wanted), else `report`.  False
-// when one of them could not be written.
+// (--json), the results table (--table), the plots (--plot; one per
+// analysis with --all or --each), the report when wanted (--report):
+// `streamed` when it is open (removed when the report is not wanted), else
+// `report`; and the summary on standard output unless --quiet is given or
+// another output goes there.  False when one of them could not be written.
 bool write_analysis_outputs(const Options& o, const results::Results& results, const std::string& report,
                             bool report_wanted, std::ostream& out, std::ostream& err,
                             StreamedFile* streamed = nullptr);

@@ -27,16 +27,18 @@ namespace talven::cli {
 namespace {
 
 // The outputs of the command besides the report, declared once: the option,
-// its name in messages, and its writer.
-struct Output {
+// its name in messages, its writer, and whether it is a plot (written as
+// SVG, PNG or PDF by its file name's ending).
+struct PowerOutput {
   const char* option;
   const char* what;
   std::string (*write)(const power::Results&);
+  bool plot;
 };
-constexpr Output kPowerOutputs[] = {
-    {"--json", "the JSON results to", power::to_json},
-    {"--table", "the table to", power::to_table},
-    {"--plot", "the plot", power::to_svg},
+constexpr PowerOutput kPowerOutputs[] = {
+    {"--json", "the JSON results to", power::to_json, false},
+    {"--table", "the table to", power::to_table, false},
+    {"--plot", "the plot", power::to_svg, true},
 };
 
 // "J" or "J1-J2", whole numbers (their order and range are the plan's to
@@ -119,7 +121,8 @@ PowerCommand::PowerCommand(CLI::App& app) {
   sub_->add_option("--table", table_, "Write the table (CSV, one row per analysis and J) to PATH ('-' for "
                                       "standard output)")
       ->type_name("PATH");
-  sub_->add_option("--plot", plot_, "Write the plot of power against cases (SVG) to PATH ('-' for standard output)")
+  sub_->add_option("--plot", plot_,
+                   "Write the plot of power against cases to PATH ('-' for standard output)" + plot_forms_help())
       ->type_name("PATH");
   sub_->add_flag("--quiet", quiet_, "No report on standard output");
   sub_->footer(
@@ -189,8 +192,13 @@ int PowerCommand::run(std::ostream& out, std::ostream& err) const {
   std::vector<std::string> on_stdout;
   if (given("--report") && report_ == "-") on_stdout.push_back("--report -");
   const std::string* const paths[] = {&json_, &table_, &plot_};
-  for (std::size_t i = 0; i < std::size(kPowerOutputs); ++i)
-    if (given(kPowerOutputs[i].option) && *paths[i] == "-") on_stdout.push_back(std::string(kPowerOutputs[i].option) + " -");
+  for (std::size_t i = 0; i < std::size(kPowerOutputs); ++i) {
+    if (!given(kPowerOutputs[i].option)) continue;
+    if (*paths[i] == "-") on_stdout.push_back(std::string(kPowerOutputs[i].option) + " -");
+    if (kPowerOutputs[i].plot)
+      if (const std::string why = plot_path_fault(*paths[i]); !why.empty())
+        return usage(std::string(kPowerOutputs[i].option) + " " + *paths[i] + ": " + why);
+  }
   if (on_stdout.size() > 1)
     return usage(on_stdout[0] + " and " + on_stdout[1] +
                  " would both write to standard output; give one of them a file");
@@ -233,8 +241,13 @@ int PowerCommand::run(std::ostream& out, std::ostream& err) const {
   }
   OutputFiles outputs(file ? pilot_ : "", out, err);
   bool ok = true;
-  for (std::size_t i = 0; i < std::size(kPowerOutputs); ++i)
-    if (given(kPowerOutputs[i].option)) ok = outputs.put(kPowerOutputs[i].what, *paths[i], kPowerOutputs[i].write(r)) && ok;
+  for (std::size_t i = 0; i < std::size(kPowerOutputs); ++i) {
+    if (!given(kPowerOutputs[i].option)) continue;
+    const std::string text = kPowerOutputs[i].write(r);
+    ok = (kPowerOutputs[i].plot ? outputs.put_plot(*paths[i], text, std::nullopt)
+                                : outputs.put(kPowerOutputs[i].what, *paths[i], text)) &&
+         ok;
+  }
   if (report_wanted) ok = outputs.put("the report file", given("--report") ? report_ : "-", power::report_text(r)) && ok;
   return ok && r.complete() ? kAllFinal : kNotFinal;
 }

@@ -86,8 +86,12 @@ struct AnalyzeRun {
 AnalyzeRun run_analyses(Source& source, const Options& o, Clock& clock, std::ostream* report,
                         std::ostream* err = nullptr);
 
-// Whether the report is written: to its file when --report names one, else
-// to standard output unless --quiet is given or another output goes there.
+// Whether the full report is written: when --report names its file ('-'
+// for standard output).
 bool report_wanted(const Options& o);
+
+// Whether the summary is written on standard output: unless --quiet is
+// given or another output goes there.
+bool summary_wanted(const Options& o);
 
 }  // namespace talven::cli

@@ -67,10 +67,12 @@ std::string report_text(const StudyRun& run);
 // that are not finite are null.
 std::string to_json(const StudyRun& run);
 
-// The ROC plot (SVG, 600 x 600): each modality's readers thin in its colour,
-// the modality's average curve bold, a legend with the mean figure and its
-// interval (random readers and cases).
-std::string to_svg(const StudyRun& run);
+// The ROC plot (SVG, 600 x 600): each modality's readers thin in its colour
+// (results::plot_colour, as analyze's plots colour their tests), the
+// modality's average curve bold, a legend with the mean figure and its
+// interval (random readers and cases).  Its title is `title` when given,
+// else "Reader study FILE: FOM area".
+std::string to_svg(const StudyRun& run, const std::optional<std::string>& title = std::nullopt);
 
 // A column of the results table: its name (the CSV header) and what it
 // holds.

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "mrmc/run.hpp"
+#include "results/writers.hpp"
 
 namespace talven::mrmc {
 
@@ -23,7 +24,6 @@ constexpr double kSize = 600, kLeft = 80, kTop = 40, kSide = 480;
 double plot_x(double fpf) { return kLeft + kSide * fpf; }
 double plot_y(double tpf) { return kTop + kSide * (1.0 - tpf); }
 
-constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b"};
 
 std::string escape(const std::string& s) {
   std::string out;
@@ -86,7 +86,7 @@ std::string polyline(const std::vector<Point>& pts, const char* colour, double w
 
 }  // namespace
 
-std::string to_svg(const StudyRun& run) {
+std::string to_svg(const StudyRun& run, const std::optional<std::string>& title) {
   const auto& s = run.study;
   const auto& e = run.estimates;
   const boost::math::normal N;
@@ -99,9 +99,9 @@ std::string to_svg(const StudyRun& run) {
       kSize);
   out += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-size=\"15\">{}</text>\n",
                      left + side / 2, top - 15,
-                     escape(fmt::format("Reader study{}: {} area",
-                                        run.input.empty() ? "" : " " + run.input,
-                                        fom_name(run.options.fom))));
+                     escape(title ? *title
+                                  : fmt::format("Reader study{}: {} area", run.input.empty() ? "" : " " + run.input,
+                                                fom_name(run.options.fom))));
   out += fmt::format("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" stroke=\"black\"/>\n",
                      left, top, side, side);
   out += fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#999999\" stroke-dasharray=\"4,4\"/>\n",
@@ -131,7 +131,7 @@ std::string to_svg(const StudyRun& run) {
 
   std::vector<double> neg, pos;
   for (std::size_t i = 0; i < s.t(); ++i) {
-    const char* colour = kColours[i % std::size(kColours)];
+    const char* colour = results::plot_colour(int(i) + 1);
     std::vector<double> mean(grid.size(), 0.0);
     for (std::size_t j = 0; j < s.r(); ++j) {
       const std::size_t p = i * s.r() + j;
@@ -164,7 +164,7 @@ std::string to_svg(const StudyRun& run) {
     const double y = ly0 + 22.0 * static_cast<double>(i);
     const auto& mi = run.analysis.rrrc.modalities[i];
     out += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1:.2f}\" x2=\"{2:.2f}\" y2=\"{1:.2f}\" stroke=\"{3}\" stroke-width=\"3.5\"/>\n",
-                       lx, y - 4, lx + 24, kColours[i % std::size(kColours)]);
+                       lx, y - 4, lx + 24, results::plot_colour(int(i) + 1));
     out += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\">{}</text>\n", lx + 30, y,
                        escape(fmt::format("{}: {:.4f} ({:.4f}, {:.4f})", mi.modality, mi.mean,
                                           mi.ci.lower, mi.ci.upper)));

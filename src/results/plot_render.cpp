@@ -23,7 +23,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-bool ends_with(const std::string& s, const char* end) {
+bool ends_with(const std::string& s, std::string_view end) {
   const std::string_view e(end);
   return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
@@ -82,10 +82,16 @@ std::string resized(const std::string& svg, double w, double h) {
 
 std::optional<PlotFormat> plot_format_for(std::string_view path) {
   const std::string p = lower(path);
-  if (ends_with(p, ".svg")) return PlotFormat::Svg;
-  if (ends_with(p, ".png")) return PlotFormat::Png;
-  if (ends_with(p, ".pdf")) return PlotFormat::Pdf;
+  for (const PlotFormatKind& k : kPlotFormats)
+    if (p.size() > k.ending.size() && ends_with(p, k.ending)) return k.format;
   return std::nullopt;
+}
+
+std::string_view plot_ending_of(std::string_view path) {
+  const std::string p = lower(path);
+  for (const PlotFormatKind& k : kPlotFormats)
+    if (p.size() > k.ending.size() && ends_with(p, k.ending)) return path.substr(path.size() - k.ending.size());
+  return {};
 }
 
 // `text` between single quotes, for a message.  (Built by appending: GCC 12

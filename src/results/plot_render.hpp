@@ -3,6 +3,7 @@
 // drawing is ours and is drawn once; the rendering is the library's.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,26 @@ namespace talven::results {
 
 enum class PlotFormat { Svg, Png, Pdf };
 
-// The form of a plot file by its extension (.svg, .png, .pdf, in any case);
-// empty for any other name.
+// The forms of a plot file, declared once: each with the ending of its file
+// name and its name in messages and help.
+struct PlotFormatKind {
+  PlotFormat format;
+  std::string_view ending;  // ".png", compared without regard to case
+  std::string_view name;    // "PNG"
+};
+inline constexpr std::array<PlotFormatKind, 3> kPlotFormats{{
+    {PlotFormat::Svg, ".svg", "SVG"},
+    {PlotFormat::Png, ".png", "PNG"},
+    {PlotFormat::Pdf, ".pdf", "PDF"},
+}};
+
+// The form of a plot file by its extension (one of kPlotFormats' endings, in
+// any case); empty for any other name.
 std::optional<PlotFormat> plot_format_for(std::string_view path);
+
+// The ending of `path` that names its form (as written, in its own case),
+// or "" when it has none.
+std::string_view plot_ending_of(std::string_view path);
 
 // The size of a plot as given: W x H pixels, or W x H inches at a
 // resolution in dots per inch (as journals state a figure's size).

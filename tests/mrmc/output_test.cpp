@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mrmc/run.hpp"
+#include "results/writers.hpp"
 #include "mrmc_test_data.hpp"
 
 namespace talven::mrmc {
@@ -247,8 +248,12 @@ TEST(Plot, ReadersThinModalitiesBoldLegend) {
   std::ofstream(path) << svg;
   ASSERT_EQ(std::system(("xmllint --noout " + path).c_str()), 0) << "not well-formed XML";
   EXPECT_EQ(count(svg, "stroke-width=\"1\" stroke-opacity=\"0.6\""), 8u);
-  EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"3.5\""), 1u);
-  EXPECT_EQ(count(svg, "<polyline fill=\"none\" stroke=\"#d62728\" stroke-width=\"3.5\""), 1u);
+  // Each modality bold once, in the colour analyze's plots give a test in
+  // the same place.
+  for (int m : {1, 2})
+    EXPECT_EQ(count(svg, fmt::format("<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"3.5\"",
+                                     results::plot_colour(m))),
+              1u);
   // The axes named as analyze's plot names them.
   EXPECT_EQ(count(svg, ">False-positive fraction (1 \u2212 specificity)<"), 1u);
   EXPECT_EQ(count(svg, ">True-positive fraction (sensitivity)<"), 1u);

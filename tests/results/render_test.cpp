@@ -108,10 +108,16 @@ TEST(PlotRender, TheFormIsTheExtensions) {
   const struct {
     const char* path;
     std::optional<PlotFormat> format;
-  } cases[] = {{"roc.svg", PlotFormat::Svg}, {"out/ROC.PNG", PlotFormat::Png}, {"a.b.pdf", PlotFormat::Pdf},
-               {"roc.Pdf", PlotFormat::Pdf}, {"roc.tiff", std::nullopt},      {"png", std::nullopt},
-               {"roc.svg.txt", std::nullopt}, {"", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(plot_format_for(c.path), c.format) << c.path;
+    const char* ending;  // as written
+  } cases[] = {{"roc.svg", PlotFormat::Svg, ".svg"},  {"out/ROC.PNG", PlotFormat::Png, ".PNG"},
+               {"a.b.pdf", PlotFormat::Pdf, ".pdf"},  {"roc.Pdf", PlotFormat::Pdf, ".Pdf"},
+               {"roc.tiff", std::nullopt, ""},        {"png", std::nullopt, ""},
+               {"roc.svg.txt", std::nullopt, ""},     {"", std::nullopt, ""},
+               {".png", std::nullopt, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(plot_format_for(c.path), c.format) << c.path;
+    EXPECT_EQ(plot_ending_of(c.path), c.ending) << c.path;
+  }
 }
 
 TEST(PlotRender, SizesInPixelsOrInchesAtAResolution) {
