@@ -61,8 +61,7 @@ MrmcCommand::MrmcCommand(CLI::App& app) {
       "The forms of a study: docs/GUIDE.md, section \"Reader studies\"; of other inputs: docs/GUIDE.md, section "
       "\"Input files\".\n\n"
       "Examples:\n"
-      "  talven mrmc examples/franken_reader_study.csv --plot readers.svg\n"
-      "  talven mrmc examples/franken_reader_study.csv --table results.csv --plot readers.png\n"
+      "  talven mrmc examples/franken_reader_study.csv --plot readers.png\n"
       "  talven mrmc study.csv --fom binormal --modalities A,B --quiet --json -");
 }
 

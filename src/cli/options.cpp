@@ -267,8 +267,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   add_table_options(*an, table);
   an->footer(
       "Standard output holds one output: the summary (a line per test and per comparison), unless --quiet is "
-      "given or another output is '-'. The full report, which standard output held before, is written with "
-      "--report PATH; scripts that read it there now give --report -.\n\n"
+      "given or another output is '-'. The full report, with the sections of --pauc and --thresholds, is "
+      "written with --report PATH only: scripts that read the report on standard output now give --report "
+      "-.\n\n"
       "Exit status: 0 every analysis ended with final estimates; 1 one did not (degenerate data, no "
       "convergence, an input error), with a message on standard error; 2 a usage error.\n\n" +
       examples);

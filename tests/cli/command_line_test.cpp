@@ -155,18 +155,19 @@ TEST(CommandLine, WhereTheReportJsonAndPlotsGo) {
   write_file(work.path() / "one.roc", kOneRating);
   write_file(work.path() / "three.roc", read_file(kExamples / "three_tests.roc"));
 
-  // Default: the Full report on standard output; --concise drops the echo.
-  const Outcome full = talven({"analyze", "one.roc"});
+  // --report -: the Full report on standard output; --concise drops the echo.
+  const Outcome full = talven({"analyze", "one.roc", "--report", "-"});
   EXPECT_EQ(full.status, kAllFinal) << full.err;
   EXPECT_NE(full.out.find("Final Estimates of the Binormal ROC Parameters"), std::string::npos);
   EXPECT_NE(full.out.find("Variance-Covariance Matrix"), std::string::npos);
-  const Outcome concise = talven({"analyze", "one.roc", "--concise"});
+  const Outcome concise = talven({"analyze", "one.roc", "--concise", "--report", "-"});
   EXPECT_NE(concise.out.find("Final Estimates of the Binormal ROC Parameters"), std::string::npos);
   EXPECT_EQ(concise.out.find("Variance-Covariance Matrix"), std::string::npos);
 
-  // --quiet and --report keep standard output empty; --json - holds only JSON.
+  // --quiet keeps standard output empty, also beside --report; --json -
+  // holds only JSON.
   EXPECT_EQ(talven({"analyze", "one.roc", "--quiet"}).out, "");
-  const Outcome to_file = talven({"analyze", "one.roc", "--report", "r.txt"});
+  const Outcome to_file = talven({"analyze", "one.roc", "--report", "r.txt", "--quiet"});
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(read_file(work.path() / "r.txt"), full.out);
   const Outcome js = talven({"analyze", "one.roc", "--json", "-"});
@@ -180,7 +181,17 @@ TEST(CommandLine, WhereTheReportJsonAndPlotsGo) {
   for (const char* name : {"roc_1_2.svg", "roc_1_3.svg", "roc_2_3.svg"})
     EXPECT_TRUE(fs::exists(work.path() / name)) << name;
   EXPECT_FALSE(fs::exists(work.path() / "roc.svg"));
-  EXPECT_EQ(pair_plot_path("out/plot", 2, 5), "out/plot_2_5.svg");
+  // The ending that names the plot's form is kept, as written.
+  const struct {
+    const char* plot;
+    int i, j;
+    const char* path;
+  } names[] = {{"out/plot", 2, 5, "out/plot_2_5.svg"},
+               {"roc.svg", 1, 2, "roc_1_2.svg"},
+               {"roc.PNG", 1, 3, "roc_1_3.PNG"},
+               {"fig.v2.pdf", 3, 3, "fig.v2_3.pdf"},
+               {"roc.txt", 1, 2, "roc.txt_1_2.svg"}};
+  for (const auto& n : names) EXPECT_EQ(pair_plot_path(n.plot, n.i, n.j), n.path) << n.plot;
 
   // An unwritable destination is an error of status 1.
   const Outcome nowhere = talven({"analyze", "one.roc", "--quiet", "--json", "no/such/folder/x.json"});

@@ -255,7 +255,8 @@ TEST(Conventions, EachGivesEveryDataSetsOwnFitBesideThePairs) {
   EXPECT_EQ(test.status, kUsageError);
   EXPECT_NE(test.err.find("--each without --all"), std::string::npos);
   // The report holds every analysis, in the same order.
-  const Outcome report = talven({"analyze", "three.roc", "--each", "--all", "--test", "area", "--concise"});
+  const Outcome report =
+      talven({"analyze", "three.roc", "--each", "--all", "--test", "area", "--concise", "--report", "-"});
   ASSERT_EQ(report.status, kAllFinal);
   size_t at = 0, analyses = 0;
   while ((at = report.out.find("Final Estimates of the Binormal ROC Parameters", at)) != std::string::npos) {

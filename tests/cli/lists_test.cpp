@@ -1,8 +1,8 @@
 // The lists a user sees are declared once, and the commands take them from
 // there: every usual name of a column role is in the help of the commands
 // that read that column, and is found by the reader; every test name is
-// taken by --test; every output's file name must have the output's ending
-// (a plot named roc.png is refused, not written as SVG under that name);
+// taken by --test; a plot's file name names its form (a plot named roc.tiff
+// is refused, not written as SVG under that name);
 // mrmc takes the truth codes with --positive and --negative, as analyze
 // does.
 #include <gtest/gtest.h>
@@ -125,25 +125,34 @@ TEST(DeclaredLists, EveryTestNameIsTaken) {
   EXPECT_NE(columns.err.find("named with --tests logistic,forest"), std::string::npos) << columns.err;
 }
 
-// A plot is written as SVG: a file name with another ending is refused
-// before anything is read or written, by analyze and mrmc alike; the ending
-// is compared without regard to case, and a device takes any name.
-TEST(DeclaredLists, APlotFileNameMustEndInSvg) {
+// A plot's form is its file name's ending (.svg, .png, .pdf, in any case),
+// for analyze, mrmc and power alike: a name with another ending is refused
+// before anything is read or written, a device takes any name (as SVG), and
+// the per-analysis names of --all keep the ending.
+TEST(DeclaredLists, APlotsFormIsItsFileNamesEnding) {
   WorkFolder work("lists_plot");
   write_file(work.path() / "p.roc", read_file(kExamples / "paired_ratings.roc"));
   write_file(work.path() / "f.csv", read_file(kFranken));
+  const std::vector<std::string> power{"power", "f.csv", "--effect", "0.05", "--readers", "4", "--cases", "60"};
   struct Case {
     std::vector<std::string> args;
     std::string plot;
     int status;
+    std::string written;  // the file written, when not the one named
+    std::string begins;   // what the file written begins with
   } cases[] = {
-      {{"analyze", "p.roc"}, "roc.png", kUsageError},
-      {{"analyze", "p.roc", "--all"}, "roc.pdf", kUsageError},
-      {{"analyze", "p.roc"}, "roc", kUsageError},
-      {{"mrmc", "f.csv"}, "readers.png", kUsageError},
-      {{"analyze", "p.roc"}, "roc.SVG", kAllFinal},
-      {{"mrmc", "f.csv"}, "readers.svg", kAllFinal},
-      {{"analyze", "p.roc"}, "/dev/null", kAllFinal},
+      {{"analyze", "p.roc"}, "roc.tiff", kUsageError, "", ""},
+      {{"analyze", "p.roc", "--all"}, "roc.jpeg", kUsageError, "", ""},
+      {{"analyze", "p.roc"}, "roc", kUsageError, "", ""},
+      {{"mrmc", "f.csv"}, "readers.gif", kUsageError, "", ""},
+      {power, "power.eps", kUsageError, "", ""},
+      {{"analyze", "p.roc"}, "roc.SVG", kAllFinal, "", "<?xml"},
+      {{"analyze", "p.roc"}, "roc.png", kAllFinal, "", "\x89PNG\r\n"},
+      {{"analyze", "p.roc", "--all"}, "all.Pdf", kAllFinal, "all_1_2.Pdf", "%PDF-"},
+      {{"mrmc", "f.csv"}, "readers.svg", kAllFinal, "", "<?xml"},
+      {{"mrmc", "f.csv"}, "readers.pdf", kAllFinal, "", "%PDF-"},
+      {power, "power.png", kAllFinal, "", "\x89PNG\r\n"},
+      {{"analyze", "p.roc"}, "/dev/null", kAllFinal, "", ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -152,12 +161,15 @@ TEST(DeclaredLists, APlotFileNameMustEndInSvg) {
     const auto o = run_talven(args);
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.status == kUsageError) {
-      EXPECT_NE(o.err.find("--plot " + c.plot + ": the plot is written as SVG; give a file name ending in .svg"),
+      EXPECT_NE(o.err.find("--plot " + c.plot +
+                           ": the plot is written as SVG, PNG or PDF by the file name's ending; give a name "
+                           "ending in .svg, .png or .pdf"),
                 std::string::npos)
           << o.err;
       EXPECT_FALSE(fs::exists(work.path() / c.plot));
     } else if (c.plot != "/dev/null") {
-      EXPECT_EQ(read_file(work.path() / c.plot).rfind("<?xml", 0), 0u);
+      const fs::path written = work.path() / (c.written.empty() ? c.plot : c.written);
+      EXPECT_EQ(read_file(written).rfind(c.begins, 0), 0u) << written;
     }
   }
 }

@@ -335,8 +335,8 @@ TEST(Measures, PartialAreasAgainstQuadratureAndFiniteDifferences) {
 TEST(Measures, SectionFollowsTheUnchangedReport) {
   WorkFolder work("measures_section");
   write_file("fixture.roc", roc_file(continuous_data()));
-  const Outcome plain = talven({"analyze", "fixture.roc"});
-  const Outcome asked = talven({"analyze", "fixture.roc", "--pauc", "0,0.2", "--thresholds"});
+  const Outcome plain = talven({"analyze", "fixture.roc", "--report", "-"});
+  const Outcome asked = talven({"analyze", "fixture.roc", "--pauc", "0,0.2", "--thresholds", "--report", "-"});
   ASSERT_EQ(plain.status, 0);
   ASSERT_EQ(asked.status, 0);
   ASSERT_GT(asked.out.size(), plain.out.size());

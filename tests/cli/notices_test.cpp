@@ -449,7 +449,7 @@ TEST(Notices, AnAreaBelowChanceAsksToCheckTheDirection) {
             std::string::npos)
       << wrong.err;
   // The report is the dialogue's: it carries no such note.
-  const Outcome report = talven({"analyze", "wrong.roc"});
+  const Outcome report = talven({"analyze", "wrong.roc", "--report", "-"});
   EXPECT_NE(report.out.find("Final Estimates of the Binormal ROC Parameters"), std::string::npos);
   EXPECT_EQ(report.out.find("direction letter"), std::string::npos);
   EXPECT_NE(report.err.find("check the direction letter"), std::string::npos) << report.err;

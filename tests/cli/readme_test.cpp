@@ -6,12 +6,14 @@
 // or a line of a shipped example file it names ("..." marks a cut).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../sessions/harness.hpp"
+#include "cli/outputs.hpp"
 #include "run_command.hpp"
 
 namespace talven::cli {
@@ -106,7 +108,9 @@ TEST(Readme, TheCommandsItShowsRunAndTheirOutputIsWhatItShows) {
       add_lines(o.out, written);
       add_lines(o.err, written);
       for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if ((args[i] == "--json" || args[i] == "--plot" || args[i] == "--report") && args[i + 1] != "-") {
+        const bool output = std::any_of(kOutputs.begin(), kOutputs.end(),
+                                        [&](const OutputKind& k) { return args[i] == k.option; });
+        if (output && args[i + 1] != "-") {
           EXPECT_TRUE(fs::exists(args[i + 1])) << args[i + 1] << " was not written";
         }
       }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "mrmc/run.hpp"
+#include "results/writers.hpp"
 #include "run_command.hpp"
 
 namespace talven::cli {
@@ -121,6 +123,37 @@ TEST(Reference, EveryOptionOfEveryCommandsHelpIsInTheReference) {
     for (const std::string& o : options)
       EXPECT_TRUE(documented(reference, o)) << o << " is listed by '" << what
                                             << "' but not in docs/REFERENCE.md (write it there as `" << o << "`)";
+  }
+}
+
+// The columns of each command's results table (--table) are documented as
+// they are declared: a row "| `name` | meaning |" each, in the command's
+// part of the section "Results tables".
+TEST(Reference, EveryColumnOfTheResultsTablesIsInTheReference) {
+  const std::string reference = read_text(std::string(TALVEN_SOURCE_DIR) + "/docs/REFERENCE.md");
+  const std::size_t section = reference.find("\n## Results tables\n");
+  ASSERT_NE(section, std::string::npos) << "docs/REFERENCE.md has no section \"Results tables\"";
+  const std::size_t end = reference.find("\n## ", section + 1);
+  const std::string text = reference.substr(section, end - section);
+  const std::size_t analyze = text.find("\n### talven analyze\n"), mrmc = text.find("\n### talven mrmc\n");
+  ASSERT_NE(analyze, std::string::npos);
+  ASSERT_NE(mrmc, std::string::npos);
+  ASSERT_LT(analyze, mrmc);
+  auto rows = [](const auto& columns) {
+    std::vector<std::string> out;
+    for (const auto& c : columns) out.push_back(std::string("| `") + c.name + "` | " + c.meaning + " |\n");
+    return out;
+  };
+  const struct {
+    const char* command;
+    std::string part;
+    std::vector<std::string> rows;
+  } parts[] = {{"analyze", text.substr(analyze, mrmc - analyze), rows(results::table_columns())},
+               {"mrmc", text.substr(mrmc), rows(mrmc::table_columns())}};
+  for (const auto& p : parts) {
+    EXPECT_FALSE(p.rows.empty()) << p.command;
+    for (const std::string& row : p.rows)
+      EXPECT_NE(p.part.find(row), std::string::npos) << "talven " << p.command << "'s table column\n" << row;
   }
 }
 

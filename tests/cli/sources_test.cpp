@@ -203,7 +203,7 @@ TEST(Sources, ATableGivesThePartialAreas) {
   const json j = json::parse(o.out);
   for (const json& c : j["analyses"][0]["conditions"]) EXPECT_TRUE(c["partial_area"].is_object()) << c.dump();
   EXPECT_TRUE(j["analyses"][0]["partial_area_difference"].is_object()) << j["analyses"][0].dump();
-  const Outcome r = run_talven({"analyze", "scores.csv", "--pauc", "0,0.2"});
+  const Outcome r = run_talven({"analyze", "scores.csv", "--pauc", "0,0.2", "--report", "-"});
   ASSERT_EQ(r.status, kAllFinal) << r.err;
   EXPECT_NE(r.out.find("Partial areas under the fitted curves, 1 - 2: "), std::string::npos) << r.out;
 }

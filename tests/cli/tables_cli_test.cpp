@@ -175,8 +175,8 @@ TEST(TablesOnTheCommandLine, TheScoresExampleGivesTheAnalysesOfItsInputFile) {
   // The report is the input file's, but for the title and the file's name;
   // it ends with the date, which an input file without a test line does not
   // reach (the dialogue would ask for the test at the keyboard).
-  const Outcome t = talven({"analyze", "scores.csv", "--test", "bivariate"});
-  const Outcome r = talven({"analyze", "same.roc", "--test", "bivariate"});
+  const Outcome t = talven({"analyze", "scores.csv", "--test", "bivariate", "--report", "-"});
+  const Outcome r = talven({"analyze", "same.roc", "--test", "bivariate", "--report", "-"});
   EXPECT_EQ(t.status, kAllFinal) << t.err;
   auto body = [](const std::string& report) { return report.substr(report.find("Statistical Test")); };
   std::string expected = body(r.out), got = body(t.out);
@@ -789,7 +789,7 @@ TEST(ConvertOnTheCommandLine, ATablesReportHoldsEveryAnalysis) {
   ASSERT_EQ(shown.status, kAllFinal) << shown.err;
   ok({"analyze", "scores.csv", "--each", "--all", "--report", "report.txt"});
   EXPECT_EQ(read_file(work.path() / "report.txt"), shown.out);
-  const Outcome file = talven({"analyze", "scores.roc", "--each", "--all"});
+  const Outcome file = talven({"analyze", "scores.roc", "--each", "--all", "--report", "-"});
   auto count = [](const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
