@@ -35,6 +35,10 @@ const char* status_words(Status s) {
   return "";
 }
 
+// The record of an input that could not be read or analysed at all: it
+// names no data set.
+bool of_no_data_set(const Analysis& an) { return an.datasets[0] < 1; }
+
 std::string name_of(const Analysis& an, size_t k) {
   std::string d = k < an.descriptions.size() ? an.descriptions[k] : "";
   const int set = an.datasets[k < 2 ? k : 0];
@@ -140,6 +144,9 @@ std::string summary_text(const Results& res) {
   std::string tests, comparisons;
   for (int pass = 0; pass < 2; ++pass) {
     for (const Analysis& an : res.analyses) {
+      // An input that could not be read holds no data set: its error is
+      // among the notices.
+      if (of_no_data_set(an)) continue;
       const bool alone = an.datasets[0] == an.datasets[1] || an.descriptions.size() < 2;
       if ((pass == 0) != alone) continue;
       const size_t n = alone ? 1 : 2;
@@ -168,7 +175,8 @@ std::string summary_text(const Results& res) {
   };
   for (const Analysis& an : res.analyses) {
     const std::string where =
-        an.datasets[0] == an.datasets[1] ? fmt::format(", data set {}", an.datasets[0])
+        of_no_data_set(an)               ? std::string()
+        : an.datasets[0] == an.datasets[1] ? fmt::format(", data set {}", an.datasets[0])
                                          : fmt::format(", data sets {} and {}", an.datasets[0], an.datasets[1]);
     for (const Notice& n : an.notices) take(n, where);
   }

@@ -112,7 +112,7 @@ TEST(Outputs, StandardOutputIsRefusedWhenItIsTheInputOrSharedWithAnotherOutput) 
        "--report /dev/stdout is standard output, where --json - goes too"},
       {"in.roc --json - --report /dev/stdout", "| cat > out.txt",
        "--report /dev/stdout is standard output, where --json - goes too"},
-      {"in.roc --json /dev/stdout", "> out.txt", "--json /dev/stdout is standard output, where the report"},
+      {"in.roc --json /dev/stdout", "> out.txt", "--json /dev/stdout is standard output, where the summary"},
       {"in.roc --report r.txt --json -", "> r.txt", "--report r.txt is standard output, where --json -"},
       {"in.roc --quiet --plot r.svg", "> r.svg", "standard output goes to r.svg, which --plot names too"},
   };
@@ -191,7 +191,7 @@ TEST(Outputs, AReportFileWrittenAsItIsMadeIsTheReportOfStandardOutputAndOfTheDia
   for (const Case& c : cases) {
     const std::string args = std::string(c.input) + " " + c.options;
     EXPECT_EQ(shell(dir, "talven analyze " + args + " --report r.txt 2> e1.txt"), 0) << args;
-    EXPECT_EQ(shell(dir, "talven analyze " + args + " > s.txt 2> e2.txt"), 0) << args;
+    EXPECT_EQ(shell(dir, "talven analyze " + args + " --report - > s.txt 2> e2.txt"), 0) << args;
     const std::string streamed = read_file(dir / "r.txt");
     EXPECT_GT(streamed.size(), 10000u) << args;
     EXPECT_EQ(streamed.find('\r'), std::string::npos) << args;

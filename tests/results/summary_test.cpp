@@ -159,6 +159,23 @@ TEST(Summary, FiguresReadOffACurveUnderItsTest) {
   EXPECT_EQ(count_of(s, "    at "), 2u);  // under MRI only
 }
 
+// An input that could not be read names no data set: the summary says its
+// error, and no test of a data set 0.
+TEST(Summary, AnInputThatCouldNotBeReadHasItsErrorOnly) {
+  Results r;
+  r.input = "bad.roc";
+  Analysis failed;
+  failed.datasets = {0, 0};
+  failed.status = Status::Failed;
+  failed.messages = {"bad.roc:1: the file holds no input"};
+  failed.notices = {{NoticeKind::Error, 1, "the file holds no input"}};
+  r.analyses = {failed};
+  const std::string s = summary_text(r);
+  EXPECT_EQ(s.find("data set"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Tests"), std::string::npos) << s;
+  EXPECT_NE(s.find("Notices\n  error (line 1): the file holds no input\n"), std::string::npos) << s;
+}
+
 TEST(Summary, WarningsListedTheRestCounted) {
   Results r = each_and_all();
   for (int i = 0; i < 10; ++i) r.analyses[0].notices.push_back({NoticeKind::Warning, 10 + i, "odd line"});
