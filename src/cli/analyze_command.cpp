@@ -176,6 +176,7 @@ std::string Options::check() const {
     return "--test compares two data sets; --datasets names one";
   // Standard output takes one output; each output's file name its ending.
   if (std::string why = output_paths_fault(output_paths(*this)); !why.empty()) return why;
+  if (std::string why = plot_look_fault(plot_look, plot.has_value()); !why.empty()) return why;
   if (plot && *plot == "-" && (all || each))
     return std::string("--plot - with ") + (all ? "--all" : "--each") +
            " would write several plots to standard output; give a file name (roc.svg gives roc_1_2.svg, ...)";

@@ -101,6 +101,10 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
     err << who << why << "\n";
     return kUsageError;
   }
+  if (const std::string why = plot_look_fault(look_, given("--plot")); !why.empty()) {
+    err << who << why << "\n";
+    return kUsageError;
+  }
   const std::string& report_ = paths_[output_index(Output::Report)];
   const std::string& json_ = paths_[output_index(Output::Json)];
   const std::string& table_ = paths_[output_index(Output::Table)];

@@ -401,6 +401,12 @@ std::string plot_path_fault(const std::string& path) {
          plot_endings() + " (or '-' for SVG on standard output)";
 }
 
+std::string plot_look_fault(const PlotLook& look, bool plot) {
+  if (plot || (!look.title && !look.size)) return {};
+  return std::string(look.title ? "--plot-title" : "--plot-size") + " sets the plot's " +
+         (look.title ? "title" : "size") + ", and no plot is written: give --plot PATH too";
+}
+
 std::string output_paths_fault(const OutputPaths& paths) {
   std::vector<std::string> on_stdout;
   for (std::size_t k = 0; k < kOutputs.size(); ++k) {

@@ -92,6 +92,10 @@ std::optional<std::string>& output_path(Options& o, Output id);
 // as it is, whatever its name).
 std::string plot_path_fault(const std::string& path);
 
+// --plot-title or --plot-size given without a plot to draw: the fault's
+// message, or "".
+std::string plot_look_fault(const PlotLook& look, bool plot);
+
 // Whether the paths can be taken as given: a plot's file name with an
 // ending that names its form (a device or FIFO takes any name), and at most
 // one output on standard output.  The fault's message (without the

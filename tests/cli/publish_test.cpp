@@ -332,6 +332,15 @@ TEST(Publish, AWrongTitleOrSizeIsAUsageError) {
       EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
       EXPECT_FALSE(fs::exists(work.path() / "x.png"));
     }
+    // A title or size with no plot to take it.
+    for (const char* option : {"--plot-title", "--plot-size"}) {
+      SCOPED_TRACE(std::string(command) + " " + option + " without --plot");
+      const Outcome o = talven({command, std::string(command) == "mrmc" ? "f.csv" : "p.roc", "--quiet", option,
+                                std::string(option) == "--plot-size" ? "800x600" : "A title"});
+      EXPECT_EQ(o.status, kUsageError);
+      EXPECT_NE(o.err.find(std::string(option) + " sets the plot's"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("give --plot PATH too"), std::string::npos) << o.err;
+    }
   }
 }
 
