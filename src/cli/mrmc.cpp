@@ -115,15 +115,16 @@ int MrmcCommand::run(std::ostream& out, std::ostream& err) const {
   // The study (a file the command can use, as analyze checks it: not a
   // folder, a device or binary data; '-' the standard input), then the
   // options' fit to it.
-  std::string text;
-  if (const std::string why = read_study_input(file_, text); !why.empty())
+  mrmc::StudyFile study;
+  if (const std::string why = read_study_input(
+          file_, [&](std::istream& in) { study = mrmc::read_study(in, file_, o.columns, study_.strict); });
+      !why.empty())
     return failed(why, given("--json"), out, err);
-  if ((given("--positive") || given("--negative")) && mrmc::is_imrmc(text)) {
+  if ((given("--positive") || given("--negative")) && study.form == "iMRMC") {
     err << who << (given("--positive") ? "--positive" : "--negative") << " gives the truth codes of a long table; "
         << file_ << " is an iMRMC file, whose truth is 0 or 1\n";
     return kUsageError;
   }
-  const mrmc::StudyFile study = mrmc::read_study_text(text, file_, o.columns, study_.strict);
   if (const std::string e = columns_fit(*sub_, study_, study, file_, who); !e.empty()) {
     err << e;
     return kUsageError;

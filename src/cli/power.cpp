@@ -208,12 +208,15 @@ int PowerCommand::run(std::ostream& out, std::ostream& err) const {
   // them after.
   if (const std::string e = o.check(); !e.empty()) return usage(e);
   if (file) {
-    std::string text;
-    if (const std::string why = read_study_input(pilot_, text); !why.empty()) {
+    if (const std::string why = read_study_input(pilot_,
+                                                 [&](std::istream& in) {
+                                                   o.pilot = power::read_pilot(in, pilot_, study_.table_columns(),
+                                                                               study_.strict);
+                                                 });
+        !why.empty()) {
       err << "talven: " << why << "\n";
       return kNotFinal;
     }
-    o.pilot = power::read_pilot_text(text, pilot_, study_.table_columns(), study_.strict);
     if (o.pilot.kind == power::PilotKind::Json) {
       if (!study_only.empty())
         return usage(study_only.front() + " applies to a pilot study file; " + pilot_ +

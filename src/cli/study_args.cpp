@@ -126,16 +126,12 @@ std::vector<std::string> StudyArgs::given(const CLI::App& sub) const {
   return out;
 }
 
-std::string read_study_input(const std::string& file, std::string& text) {
+std::string read_study_input(const std::string& file, const std::function<void(std::istream&)>& read) {
   auto st = std::make_unique<State>();
   std::string why;
   if (!open_input_file(*st, file, why)) return file + ": " + why;
-  std::ostringstream whole;
-  whole << st->sys.in2.rdbuf();
-  const bool read = !st->sys.in2.bad();
+  read(st->sys.in2);
   close_input_file(*st);
-  if (!read) return file + ": cannot read the input file";
-  text = std::move(whole).str();  // the file's text once, not twice
   return {};
 }
 

@@ -58,10 +58,10 @@ struct StudyArgs {
   std::vector<std::string> given(const CLI::App& sub) const;
 };
 
-// The text of the study file `file` ('-': standard input), checked as an
-// input file is (not a folder, a device or binary data): "" when it is
-// read, else the message ("FILE: why").
-std::string read_study_input(const std::string& file, std::string& text);
+// The study file `file` ('-': standard input), checked as an input file is
+// (not a folder, a device or binary data), opened and handed to `read` as a
+// stream: "" when it is read, else the message ("FILE: why").
+std::string read_study_input(const std::string& file, const std::function<void(std::istream&)>& read);
 
 // The column options' fit to the study read: a column named that the table
 // lacks, or a column or truth code given for an iMRMC file.  "" when they fit, else the

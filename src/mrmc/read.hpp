@@ -4,6 +4,7 @@
 // `reader,modality,case,truth,rating`, columns found by name).
 #pragma once
 
+#include <array>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -35,13 +36,67 @@ struct StudyFile {
 // Whether a file's text is in the iMRMC form: a line "BEGIN DATA:".
 bool is_imrmc(std::string_view text);
 
+// The iMRMC form read as its bytes come, a line at a time, holding no more
+// of the file than the line being read (at most tables::kMaxRowBytes: a
+// longer line is refused with its number) and the readings.  Header lines
+// are looked at until the line "BEGIN DATA:"; until then the bytes may be
+// those of any file, and `begun` tells whether they proved to be of this
+// form.
+class ImrmcReader {
+ public:
+  explicit ImrmcReader(std::string name);
+  // The next bytes of the file.
+  void feed(std::string_view bytes);
+  // The end of the file (its last line need not end with a line end).
+  void end();
+  // Whether the line "BEGIN DATA:" has been read.
+  bool begun() const { return begun_; }
+  // Whether the rest of the file can change nothing: the file is of this
+  // form and a fault has been found.
+  bool done() const;
+  // The study, or the first fault of the file (or that it has no line
+  // "BEGIN DATA:"), after end().
+  StudyFile finish();
+
+ private:
+  struct Count {
+    const char* key;
+    const char* what;
+    long line = 0;
+    long value = 0;
+  };
+  void take_head();
+  void take(std::string_view bytes);
+  void line(std::string_view text);
+  void overlong_line();
+
+  std::string name_;
+  std::string head_;     // the first bytes, until a byte-order mark is ruled in or out
+  bool head_done_ = false;
+  std::string partial_;  // the line begun in earlier bytes
+  bool overlong_ = false;  // the line being read is past the longest line
+  long line_ = 0;          // lines ended so far
+  bool begun_ = false;
+  std::string error_;      // the first fault
+  std::array<Count, 4> counts_;  // the header's counts: readers, negatives, positives, modalities
+  std::vector<std::string_view> f_;  // the fields of the data row being read
+  std::vector<Reading> readings_;
+  std::vector<CaseTruth> truths_;
+};
+
 // The study of an iMRMC text named `name` in messages.  Header lines "NR:",
 // "N0:", "N1:" and "NM:" (readers, actually-negative and actually-positive
 // cases, modalities), when present, must agree with the data.
 StudyFile read_imrmc(std::string_view text, const std::string& name);
 
-// The study of a file in either form; `strict` makes a refused table row an
-// error.
+// The study of a file in either form, read once as a stream from `in`
+// (named `name` in messages): the bytes pass the long table's reader and
+// the iMRMC form's at the same time, until a line "BEGIN DATA:" decides the
+// form.  No more of the file is held than a row and the readings.  `strict`
+// makes a refused table row an error.
+StudyFile read_study(std::istream& in, const std::string& name, const TableColumns& columns, bool strict);
+
+// The same for the file `path`.
 StudyFile read_study_file(const std::string& path, const TableColumns& columns, bool strict);
 
 // The same for the text of a file already read, named `name` in messages.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <istream>
 #include <limits>
 
 #include <boost/math/distributions/chi_squared.hpp>
@@ -158,6 +159,44 @@ Pilot read_pilot_text(const std::string& text, const std::string& name, const mr
   } else {
     p.kind = PilotKind::Study;
     p.study = mrmc::read_study_text(text, name, columns, strict);
+  }
+  return p;
+}
+
+Pilot read_pilot(std::istream& in, const std::string& name, const mrmc::TableColumns& columns, bool strict) {
+  Pilot p;
+  p.name = name;
+  auto unreadable = [&] {
+    p.kind = PilotKind::Study;
+    p.study = {};
+    p.study.error = name + ": cannot read the input file";
+    return p;
+  };
+  // The first character that is not blank decides; the file is then read
+  // again from its start, so that a study's lines are counted from there.
+  const std::streampos start = in.tellg();
+  if (start == std::streampos(-1)) {
+    std::string text;
+    for (char block[65536]; in.read(block, sizeof block) || in.gcount() > 0;)
+      text.append(block, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return unreadable();
+    return read_pilot_text(text, name, columns, strict);
+  }
+  char c = 0;
+  while (in.get(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+  }
+  const bool json = in && c == '{';
+  if (in.bad()) return unreadable();
+  in.clear();
+  in.seekg(start);
+  if (json) {
+    p.kind = PilotKind::Json;
+    for (char block[65536]; in.read(block, sizeof block) || in.gcount() > 0;)
+      p.json.append(block, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return unreadable();
+  } else {
+    p.kind = PilotKind::Study;
+    p.study = mrmc::read_study(in, name, columns, strict);
   }
   return p;
 }

@@ -101,6 +101,11 @@ struct Pilot {
 Pilot read_pilot_text(const std::string& text, const std::string& name, const mrmc::TableColumns& columns,
                       bool strict);
 
+// The same for a pilot file read from `in` as a stream: a study is read as
+// `talven mrmc` reads it, holding no more of the file than a row and its
+// readings.
+Pilot read_pilot(std::istream& in, const std::string& name, const mrmc::TableColumns& columns, bool strict);
+
 struct Options {
   Pilot pilot;
   // The two modalities compared ("A", "B"); empty: the pilot's own two.

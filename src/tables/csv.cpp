@@ -1,5 +1,7 @@
 // Splitting a table file into rows of cells, with libcsv doing the RFC 4180
-// part.  The file is read in large blocks and fed to the parser whole.  The
+// part.  The file is read in large blocks, fed to the parser a slice at a
+// time so that a row growing past the longest a table may hold is caught
+// within a slice of that length.  The
 // parser reports every line end outside a quoted cell (CSV_REPALL_NL), which
 // counts the lines, together with the line ends inside quoted cells (which
 // the parser hands over as part of the cell); a row that holds a quoted line
@@ -45,6 +47,10 @@ struct RowCollector {
   long inner_line_ends = 0;   // line ends inside the current row's quoted cells
   bool after_cr = false;      // the last line end seen was a CR (its LF, if any, comes next)
   bool stopped = false;
+
+  // The bytes of the current row taken so far: its cells' text and one for
+  // each cell's end (an empty cell costs its place in `ends`).
+  std::size_t row_bytes() const { return cells.size() + ends.size(); }
 
   static void on_cell(void* data, std::size_t len, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
@@ -100,7 +106,24 @@ std::string quoting_error(std::string_view name, long line) {
       name, line);
 }
 
+// The row that starts on `line` has grown past kMaxRowBytes; `quoted` when
+// the parser is inside a quoted cell, whose closing quote is then the
+// likely fault.
+std::string too_long_error(std::string_view name, long line, bool quoted) {
+  if (quoted)
+    return fmt::format(
+        "{}:{}: a quoted cell that begins in this row runs on past {} without its closing quote: add "
+        "the closing quote (a quote inside a quoted cell is written twice, \"\")",
+        name, line, max_row_text());
+  return fmt::format(
+      "{}:{}: this row runs on past {} without a line end, longer than any table's row: check that the "
+      "file is the table meant",
+      name, line, max_row_text());
+}
+
 }  // namespace
+
+std::string max_row_text() { return fmt::format("{} MiB", kMaxRowBytes >> 20); }
 
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
@@ -303,15 +326,22 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
 
   RowCollector rows;
   rows.on_row = &on_row;
+  constexpr std::size_t kSlice = 64 * 1024;
   while (!data.empty()) {
-    const std::size_t used = csv_parse(&parser.p, data.data(), data.size(), RowCollector::on_cell,
-                                       RowCollector::on_row_end, &rows);
-    if (rows.stopped) return {};
-    if (used != data.size()) {
-      // The line of the fault: the row's first line and the line ends in
-      // its quoted cells before it.
-      if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, rows.line + rows.inner_line_ends);
-      return fmt::format("{}:{}: {}", name, rows.line, csv_strerror(csv_error(&parser.p)));
+    for (std::string_view rest = data; !rest.empty();) {
+      const std::string_view slice = rest.substr(0, kSlice);
+      rest.remove_prefix(slice.size());
+      const std::size_t used = csv_parse(&parser.p, slice.data(), slice.size(), RowCollector::on_cell,
+                                         RowCollector::on_row_end, &rows);
+      if (rows.stopped) return {};
+      if (used != slice.size()) {
+        // The line of the fault: the row's first line and the line ends in
+        // its quoted cells before it.
+        if (csv_error(&parser.p) == CSV_EPARSE) return quoting_error(name, rows.line + rows.inner_line_ends);
+        return fmt::format("{}:{}: {}", name, rows.line, csv_strerror(csv_error(&parser.p)));
+      }
+      if (rows.row_bytes() + parser.p.entry_pos > kMaxRowBytes)
+        return too_long_error(name, rows.line, parser.p.quoted != 0);
     }
     if (!in) break;
     in.read(block.data(), static_cast<std::streamsize>(kBlock));

@@ -10,6 +10,7 @@
 // (binary files, UTF-16 text, spreadsheet workbooks).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <span>
@@ -58,11 +59,21 @@ bool is_utf8(std::string_view text);
 // header).  Return false to stop reading.
 using RowHandler = std::function<bool(std::span<const std::string_view> cells, long line)>;
 
+// The longest row a table may hold, in bytes: far beyond any real table's
+// rows (a header of 160,000 column names takes about 1.1 MB), so that a file
+// that is no table, or a quote left open, is refused within this much
+// memory rather than held whole.
+constexpr std::size_t kMaxRowBytes = std::size_t{4} << 20;
+
+// kMaxRowBytes for messages and documents: "4 MiB".
+std::string max_row_text();
+
 // Reads the table from `in` (named `name` in messages), calling `on_row` for
 // every row, the header first; lines without any cell are skipped.  The
-// dialect is found from the header row.  Returns an empty text, or a message
-// "name:line: what is wrong: what to do" when the file is not a table or its
-// quoting is broken.
+// dialect is found from the header row.  The file is read in blocks, and no
+// more of it is held than the row being read.  Returns an empty text, or a
+// message "name:line: what is wrong: what to do" when the file is not a
+// table, its quoting is broken or a row is longer than kMaxRowBytes.
 std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
                       const RowHandler& on_row);
 
