@@ -8,11 +8,15 @@
 #    by the empirical area with jackknife covariances;
 #  * split-plot: S readers x 2 modalities, each reader with 50 cases of
 #    their own (600 readers: 60,000 readings, 1.1 MB), which the program
-#    refuses as a design it does not support.
+#    refuses as a design it does not support;
+#  * a junk line: a long table's header followed by one line of J MB
+#    (200 MB) without a line end, which the program refuses without
+#    holding it.
 #
-# Usage: bench/memory_mrmc.sh [R] [S]
+# Usage: bench/memory_mrmc.sh [R] [S] [J]
 #   R  readers of the crossed study (default 1000)
 #   S  readers of the split-plot study (default 600)
+#   J  megabytes of the junk line (default 200)
 #
 # Prints one line a run: what was run, its exit status, the wall and user +
 # system seconds and the peak resident memory in MB (from /usr/bin/time).
@@ -22,6 +26,7 @@
 set -eu
 readers=${1:-1000}
 split=${2:-600}
+junk=${3:-200}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TALVEN:-$root/build-run/talven}
 [ -x "$bin" ] || { echo "build the program first: make build-run" >&2; exit 1; }
@@ -72,3 +77,11 @@ awk -v readers="$split" 'BEGIN {
 }' > split.csv
 measure "split-plot, $split readers x 2 modalities x 50 cases each" "$bin" mrmc split.csv --quiet --json split.json
 grep -q "split-plot" err.txt || { echo "the split-plot study was not refused as such" >&2; cat err.txt >&2; exit 1; }
+
+{
+  echo "reader,modality,case,truth,rating"
+  head -c $((junk * 1000000)) /dev/zero | tr '\0' 'x'
+  echo
+} > junk.csv
+measure "junk line, $junk MB" "$bin" mrmc junk.csv --quiet
+grep -q "junk.csv:2:" err.txt || { echo "the junk line was not refused with its line" >&2; cat err.txt >&2; exit 1; }

@@ -48,8 +48,11 @@ struct RowCollector {
   bool after_cr = false;      // the last line end seen was a CR (its LF, if any, comes next)
   bool stopped = false;
 
-  // The bytes of the current row taken so far: its cells' text and one for
-  // each cell's end (an empty cell costs its place in `ends`).
+  long too_long_line = 0;     // the line of a row past kMaxRowBytes, which ends the reading
+
+  // The bytes of the current row taken so far: its cells' text and the
+  // delimiter after each cell taken (an empty cell costs its place in
+  // `ends`).
   std::size_t row_bytes() const { return cells.size() + ends.size(); }
 
   static void on_cell(void* data, std::size_t len, void* self) {
@@ -69,6 +72,11 @@ struct RowCollector {
   // each end a line, except the LF right after a CR.
   static void on_row_end(int ch, void* self) {
     auto& c = *static_cast<RowCollector*>(self);
+    if (!c.stopped && !c.ends.empty() && c.row_bytes() - 1 > kMaxRowBytes) {
+      // A row that ended within the slice that took it past the longest.
+      c.too_long_line = c.line;
+      c.stopped = true;
+    }
     if (!c.stopped && !c.ends.empty()) {
       c.views.clear();
       std::size_t begin = 0;
@@ -333,6 +341,7 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
       rest.remove_prefix(slice.size());
       const std::size_t used = csv_parse(&parser.p, slice.data(), slice.size(), RowCollector::on_cell,
                                          RowCollector::on_row_end, &rows);
+      if (rows.too_long_line > 0) return too_long_error(name, rows.too_long_line, false);
       if (rows.stopped) return {};
       if (used != slice.size()) {
         // The line of the fault: the row's first line and the line ends in

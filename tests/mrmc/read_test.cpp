@@ -7,7 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "mrmc/read.hpp"
+#include "tables/csv.hpp"
 #include "mrmc_test_data.hpp"
 
 namespace talven::mrmc {
@@ -55,6 +58,72 @@ TEST(ReadStudy, LongTableAndImrmcGiveTheFixture) {
   ASSERT_EQ(imrmc.error, "");
   EXPECT_EQ(imrmc.form, "iMRMC");
   expect_same(imrmc.study, want);
+}
+
+TEST(ReadStudy, TheImrmcFormReadInPiecesOfAnySize) {
+  // A byte-order mark, CR LF line ends and lines cut anywhere.
+  const std::string text = "\xEF\xBB\xBF" + franken_as_imrmc("Franken study\r\nNR: 4\r\nN0: 33\n");
+  for (std::size_t piece : {1, 2, 3, 5, 4096}) {
+    SCOPED_TRACE(piece);
+    ImrmcReader reader("pieces.imrmc");
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      reader.feed(std::string_view(text).substr(at, piece));
+    reader.end();
+    EXPECT_TRUE(reader.begun());
+    const StudyFile s = reader.finish();
+    ASSERT_EQ(s.error, "");
+    expect_same(s.study, testdata::franken());
+  }
+}
+
+TEST(ReadStudy, TheFormIsFoundAnywhereInALongFile) {
+  // A description of many lines before "BEGIN DATA:": the table reader
+  // has read far into the file when the form is found.
+  std::string description;
+  while (description.size() < 300000) description += "a line of the study's description, with, commas\n";
+  auto imrmc = read_study_file(write_temp("described.imrmc", franken_as_imrmc(description + "NR: 4\n")), {}, false);
+  ASSERT_EQ(imrmc.error, "");
+  EXPECT_EQ(imrmc.form, "iMRMC");
+  expect_same(imrmc.study, testdata::franken());
+  // A long table read across many blocks of the file.
+  std::string table = "reader,modality,case,truth,rating\n";
+  for (int m = 0; m < 2; ++m)
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 3000; ++k)
+        table += fmt::format("R{},M{},{},{},{}\n", r, m, k, k % 2, 1 + (k * 7 + r + m) % 5);
+  auto big = read_study_file(write_temp("big.csv", table), {}, false);
+  ASSERT_EQ(big.error, "");
+  EXPECT_EQ(big.form, "long table");
+  ASSERT_EQ(big.study.c(), 3000u);
+  ASSERT_EQ(big.study.r(), 4u);
+  ASSERT_EQ(big.study.t(), 2u);
+  bool all = true;
+  for (std::size_t m = 0; m < 2; ++m)
+    for (std::size_t r = 0; r < 4; ++r)
+      for (std::size_t k = 0; k < 3000; ++k)
+        all = all && big.study.score(m, r, k) == double(1 + (k * 7 + r + m) % 5) && big.study.truth[k] == int(k % 2);
+  EXPECT_TRUE(all);
+}
+
+TEST(ReadStudy, ALinePastTheLongestIsRefusedWithItsNumber) {
+  const std::string line(tables::kMaxRowBytes + 1, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    const char* at;
+  } cases[] = {
+      {"data.imrmc", "NR: 2\nBEGIN DATA:\n" + line + "\n-1,1,0,0\n", ":3:"},
+      {"header.imrmc", "Study\n" + line + "\nBEGIN DATA:\n-1,1,0,0\n", ":2:"},
+      {"last.imrmc", "BEGIN DATA:\n-1,1,0,0\n" + line, ":3:"},
+      {"table.csv", "reader,modality,case,truth,rating\nA,X,1,0,1\n" + line + "\n", ":3:"},
+  };
+  for (const auto& c : cases) {
+    const StudyFile s = read_study_file(write_temp(c.name, c.text), {}, false);
+    EXPECT_NE(s.error.find(std::string(c.at) + " this " + (c.name[0] == 't' ? "row" : "line") + " runs on past " +
+                           tables::max_row_text()),
+              std::string::npos)
+        << c.name << ": " << s.error.substr(0, 200);
+  }
 }
 
 TEST(ReadStudy, ColumnsByOptionOrSynonym) {

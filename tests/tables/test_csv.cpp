@@ -162,6 +162,38 @@ TEST(ReadRows, BrokenQuotingNamesTheLine) {
   }
 }
 
+TEST(ReadRows, ARowPastTheLongestIsRefusedWithItsLine) {
+  // A row may be as long as the longest; a row past it is refused at its
+  // first line (the rows before it are read), whatever makes it long.
+  const std::string head = "a,b\n1,2\n";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error_start;
+  } cases[] = {
+      {"one long cell", head + std::string(kMaxRowBytes + 1, 'x') + "\n3,4\n",
+       "t.csv:3: this row runs on past " + max_row_text() + " without a line end"},
+      {"empty cells only", head + std::string(kMaxRowBytes + 1, ',') + "\n3,4\n",
+       "t.csv:3: this row runs on past " + max_row_text() + " without a line end"},
+      {"a quote left open over many lines", head + "3,\"4\n" + std::string(kMaxRowBytes / 2, '\n') +
+                                                std::string(kMaxRowBytes / 2, 'y') + "\n5,6\n",
+       "t.csv:3: a quoted cell that begins in this row runs on past " + max_row_text() +
+           " without its closing quote"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = read_text(c.text);
+    EXPECT_EQ(r.error.substr(0, c.error_start.size()), c.error_start) << r.error.substr(0, 200);
+    EXPECT_EQ(r.rows, (std::vector<std::string>{"1: a|b", "2: 1|2"}));
+  }
+  // As long as the longest: read whole.
+  const std::string cell(kMaxRowBytes - 2, 'z');
+  const Read within = read_text(head + "3," + cell + "\n");
+  EXPECT_EQ(within.error, "");
+  ASSERT_EQ(within.rows.size(), 3u);
+  EXPECT_EQ(within.rows[2], "3: 3|" + cell);
+}
+
 TEST(Sniff, FilesThatAreNotTablesAreNamed) {
   using namespace std::string_literals;
   const struct {
