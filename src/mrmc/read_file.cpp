@@ -69,13 +69,18 @@ StudyFile from_long_table(tables::LongTable t, const std::string& name) {
         tables::list_names(t.header));
     return out;
   }
-  std::vector<Reading> readings;
-  readings.reserve(t.readings.size());
+  // The table's identifiers are numbered as assembly numbers them: in the
+  // order of their first reading.
+  NumberedReadings readings;
+  readings.readings.reserve(t.readings.size());
   for (const auto& r : t.readings)
-    readings.push_back({t.readers[r.reader], t.modalities[r.modality], t.cases[r.case_index],
-                        t.case_positive[r.case_index] ? 1 : 0, r.value, r.line});
+    readings.readings.push_back(
+        {r.reader, r.modality, r.case_index, t.case_positive[r.case_index] ? 1 : 0, r.value, r.line});
+  readings.readers = std::move(t.readers);
+  readings.modalities = std::move(t.modalities);
+  readings.cases = std::move(t.cases);
   t = {};
-  auto a = assemble(readings, {}, name);
+  auto a = assemble(std::move(readings), {}, name);
   if (!a.error.empty()) {
     out.error = a.error;
     return out;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <unordered_map>
 
@@ -56,18 +57,13 @@ std::string ReaderStudy::select(const std::vector<std::string>& names, ReaderStu
 
 namespace {
 
-// Identifiers in order of first appearance, with the line where each first
-// appears.
+// Identifiers in order of first appearance.
 struct Index {
   std::vector<std::string> names;
-  std::vector<long> first_line;
   std::unordered_map<std::string, std::size_t> at;
-  std::size_t add(const std::string& name, long line) {
+  std::size_t add(const std::string& name) {
     auto [it, fresh] = at.try_emplace(name, names.size());
-    if (fresh) {
-      names.push_back(name);
-      first_line.push_back(line);
-    }
+    if (fresh) names.push_back(name);
     return it->second;
   }
 };
@@ -80,25 +76,49 @@ std::string where(const std::string& source, long line) {
 
 Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseTruth>& truths,
                    const std::string& source) {
+  NumberedReadings numbered;
+  Index mod, rdr, cas;
+  numbered.readings.reserve(readings.size());
+  for (const auto& g : readings)
+    numbered.readings.push_back({rdr.add(g.reader), mod.add(g.modality), cas.add(g.case_id), g.truth, g.score, g.line});
+  numbered.readers = std::move(rdr.names);
+  numbered.modalities = std::move(mod.names);
+  numbered.cases = std::move(cas.names);
+  return assemble(std::move(numbered), truths, source);
+}
+
+Assembled assemble(NumberedReadings numbered, const std::vector<CaseTruth>& truths, const std::string& source) {
   Assembled out;
   auto fail = [&out](std::string message) {
     out.error = std::move(message);
     return std::move(out);
   };
+  std::vector<NumberedReading>& readings = numbered.readings;
   if (readings.empty()) {
     out.error = fmt::format("{}: no readings", source);
     return out;
   }
-  Index mod, rdr, cas;
-  for (const auto& g : readings) {
-    mod.add(g.modality, g.line);
-    rdr.add(g.reader, g.line);
-    cas.add(g.case_id, g.line);
+  const std::vector<std::string>& mod_names = numbered.modalities;
+  const std::vector<std::string>& rdr_names = numbered.readers;
+  const std::vector<std::string>& case_names = numbered.cases;
+  const std::size_t t = mod_names.size(), r = rdr_names.size();
+  const std::size_t c = case_names.size();
+  // The line where each case is first read.
+  std::vector<long> first_line(c, 0);
+  {
+    std::vector<char> seen(c, 0);
+    for (const auto& g : readings)
+      if (!seen[g.case_index]) {
+        seen[g.case_index] = 1;
+        first_line[g.case_index] = g.line;
+      }
   }
-  const std::size_t t = mod.names.size(), r = rdr.names.size();
   // Cases named only by a truth row are read by nobody: a missing reading.
+  std::unordered_map<std::string_view, std::size_t> case_at;
+  if (!truths.empty())
+    for (std::size_t k = 0; k < c; ++k) case_at.emplace(case_names[k], k);
   for (const auto& ct : truths) {
-    if (!cas.at.count(ct.case_id)) {
+    if (!case_at.count(ct.case_id)) {
       out.error = fmt::format(
           "{}: case \"{}\" has a truth but no reading: every reader must read every case in "
           "every modality",
@@ -106,7 +126,7 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
       return out;
     }
   }
-  const std::size_t c = cas.names.size();
+
 
   // The truth of each case, the same on all its rows.
   std::vector<int> truth(c, kTruthUnknown);
@@ -120,19 +140,19 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
     if (truth[k] != value) {
       out.error = fmt::format(
           "{}: case \"{}\" has truth {} here but truth {} on line {}: a case has one truth",
-          where(source, line), cas.names[k], value, truth[k], truth_line[k]);
+          where(source, line), case_names[k], value, truth[k], truth_line[k]);
       return false;
     }
     return true;
   };
   for (const auto& ct : truths)
-    if (!set_truth(cas.at[ct.case_id], ct.truth, ct.line)) return out;
+    if (!set_truth(case_at.at(ct.case_id), ct.truth, ct.line)) return out;
   for (const auto& g : readings)
-    if (g.truth != kTruthUnknown && !set_truth(cas.at[g.case_id], g.truth, g.line)) return out;
+    if (g.truth != kTruthUnknown && !set_truth(g.case_index, g.truth, g.line)) return out;
   for (std::size_t k = 0; k < c; ++k)
     if (truth[k] == kTruthUnknown) {
       out.error = fmt::format("{}: case \"{}\" has no truth: give it a truth of 0 or 1",
-                              where(source, cas.first_line[k]), cas.names[k]);
+                              where(source, first_line[k]), case_names[k]);
       return out;
     }
 
@@ -144,7 +164,7 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> read_by(t * r);
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const auto& g = readings[i];
-    read_by[mod.at[g.modality] * r + rdr.at[g.reader]].emplace_back(cas.at[g.case_id], i);
+    read_by[g.modality * r + g.reader].emplace_back(g.case_index, i);
   }
   for (auto& list : read_by) std::sort(list.begin(), list.end());
   auto line_shown = [&readings](std::size_t i) { return readings[i].line > 0 ? readings[i].line : -1L; };
@@ -172,11 +192,12 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
         return fail(fmt::format(
             "{}: reader \"{}\" has no score for case \"{}\" in modality \"{}\": every reading "
             "needs a number",
-            where(source, g.line), g.reader, g.case_id, g.modality));
+            where(source, g.line), rdr_names[g.reader], case_names[g.case_index], mod_names[g.modality]));
       return fail(fmt::format(
           "{}: reader \"{}\" reads case \"{}\" in modality \"{}\" a second time (first on line "
           "{}): keep one reading",
-          where(source, g.line), g.reader, g.case_id, g.modality, line_shown(first_of_it)));
+          where(source, g.line), rdr_names[g.reader], case_names[g.case_index], mod_names[g.modality],
+          line_shown(first_of_it)));
     }
   }
   std::vector<std::size_t> per_reading(t * r, 0);
@@ -184,12 +205,12 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
 
   if (r < 2) {
     out.error = fmt::format("{}: a reader study needs at least 2 readers; found 1 (\"{}\")",
-                            source, rdr.names[0]);
+                            source, rdr_names[0]);
     return out;
   }
   if (t < 2) {
     out.error = fmt::format("{}: a reader study needs at least 2 modalities; found 1 (\"{}\")",
-                            source, mod.names[0]);
+                            source, mod_names[0]);
     return out;
   }
   for (int want : {0, 1})
@@ -249,13 +270,13 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
                "{}: readers \"{}\" and \"{}\" read no case in common (a split-plot "
                "design): this design is not supported yet; every reader must read every "
                "case in every modality",
-               source, rdr.names[pair->first], rdr.names[pair->second]));
+               source, rdr_names[pair->first], rdr_names[pair->second]));
   if (const auto pair = disjoint(t, [](std::size_t m, std::size_t) { return m; }))
     return fail(fmt::format(
                "{}: modalities \"{}\" and \"{}\" share no case (cases nested in "
                "modalities): this design is not supported yet; every reader must read "
                "every case in every modality",
-               source, mod.names[pair->first], mod.names[pair->second]));
+               source, mod_names[pair->first], mod_names[pair->second]));
   for (std::size_t j = 0; j < r; ++j)
     for (std::size_t m = 0; m < t; ++m)
       if (per_reading[m * r + j] == 0) {
@@ -264,7 +285,7 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
         out.error = fmt::format(
             "{}: reader \"{}\" has no reading in modality \"{}\" (it reads {} cases in modality "
             "\"{}\"): every reader must read every case in every modality",
-            source, rdr.names[j], mod.names[m], per_reading[other * r + j], mod.names[other]);
+            source, rdr_names[j], mod_names[m], per_reading[other * r + j], mod_names[other]);
         return out;
       }
   // Missing readings: the first in (modality, reader, case) order, and
@@ -285,7 +306,7 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
     out.error = fmt::format(
         "{}: reader \"{}\" has no reading of case \"{}\" in modality \"{}\" (the case is first "
         "read on line {}){}: every reader must read every case in every modality",
-        source, rdr.names[j], cas.names[k], mod.names[m], cas.first_line[k],
+        source, rdr_names[j], case_names[k], mod_names[m], first_line[k],
         missing > 1 ? fmt::format("; {} readings are missing in all", missing) : std::string());
     return out;
   }
@@ -295,10 +316,11 @@ Assembled assemble(const std::vector<Reading>& readings, const std::vector<CaseT
   for (std::size_t at = 0; at < t * r; ++at)
     for (const auto& [k, i] : read_by[at]) scores[at * c + k] = readings[i].score;
   read_by = {};
+  readings = {};
 
-  out.study.modalities = std::move(mod.names);
-  out.study.readers = std::move(rdr.names);
-  out.study.cases = std::move(cas.names);
+  out.study.modalities = std::move(numbered.modalities);
+  out.study.readers = std::move(numbered.readers);
+  out.study.cases = std::move(numbered.cases);
   out.study.truth = std::move(truth);
   out.study.scores = std::move(scores);
   return out;

@@ -73,4 +73,22 @@ Assembled assemble(const std::vector<Reading>& readings,
                    const std::vector<CaseTruth>& truths,
                    const std::string& source);
 
+// Readings whose identifiers are numbers into lists of names, each name
+// listed once in the order of its first reading and read at least once:
+// what the table reader gives, at a third of the memory of `Reading`s.
+struct NumberedReading {
+  std::size_t reader = 0, modality = 0, case_index = 0;
+  int truth = kTruthUnknown;
+  double score = 0;
+  long line = 0;
+};
+struct NumberedReadings {
+  std::vector<std::string> readers, modalities, cases;
+  std::vector<NumberedReading> readings;
+};
+
+// The same assembly of numbered readings, taken over (they are released as
+// soon as the scores are arranged).
+Assembled assemble(NumberedReadings readings, const std::vector<CaseTruth>& truths, const std::string& source);
+
 }  // namespace talven::mrmc
