@@ -33,9 +33,6 @@ struct StudyFile {
   std::vector<results::Notice> notices;
 };
 
-// Whether a file's text is in the iMRMC form: a line "BEGIN DATA:".
-bool is_imrmc(std::string_view text);
-
 // The iMRMC form read as its bytes come, a line at a time, holding no more
 // of the file than the line being read (at most tables::kMaxRowBytes: a
 // longer line is refused with its number) and the readings.  Header lines

@@ -222,13 +222,6 @@ StudyFile ImrmcReader::finish() {
   return out;
 }
 
-bool is_imrmc(std::string_view text) {
-  ImrmcReader r("");
-  r.feed(text);
-  r.end();
-  return r.begun();
-}
-
 StudyFile read_imrmc(std::string_view text, const std::string& name) {
   ImrmcReader r(name);
   r.feed(text);

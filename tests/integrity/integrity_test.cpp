@@ -196,6 +196,24 @@ TEST(ReadErrors, AnInputFileThatFailsMidwayIsAnErrorInBothFrontEnds) {
   EXPECT_TRUE(contains(plain.out, "Area (Az)"));
 }
 
+TEST(ReadErrors, AStudyFileThatFailsMidwayIsAnErrorNotAShorterStudy) {
+  Folder dir;
+  const std::string text = read_file(fs::path(TALVEN_SOURCE_DIR) / "tests" / "mrmc" / "data" / "franken.csv");
+  write_file(dir / "f.csv", text);
+  // Fail in the middle of the readings, at the start of line 300.
+  size_t at = 0;
+  for (int l = 1; l < 300; ++l) at = text.find('\n', at) + 1;
+  const std::string env = failing_reads("files", long(at));
+  for (const char* command : {"talven mrmc f.csv --quiet", "talven power f.csv --effect 0.05 --readers 5 --cases 100"}) {
+    SCOPED_TRACE(command);
+    const Outcome o = run(dir, command, nullptr, env);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "talven: f.csv: cannot read the input file\n");
+    // The same run without the failure reads the study.
+    EXPECT_EQ(run(dir, command).status, 0);
+  }
+}
+
 TEST(ReadErrors, AFailingStandardInputEndsTheDialogueWithAnError) {
   Folder dir;
   const std::string answers = "n\nn\nn\nf\nA title\n";
