@@ -79,7 +79,7 @@ StudyFile from_long_table(tables::LongTable t, const std::string& name) {
   readings.readers = std::move(t.readers);
   readings.modalities = std::move(t.modalities);
   readings.cases = std::move(t.cases);
-  t = {};
+  t.readings = {};
   auto a = assemble(std::move(readings), {}, name);
   if (!a.error.empty()) {
     out.error = a.error;

@@ -362,6 +362,7 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
     return fmt::format(
         "{}:{}: a quoted cell that begins in this row is never closed: add its closing quote",
         name, rows.line);
+  if (rows.too_long_line > 0) return too_long_error(name, rows.too_long_line, false);
   return {};
 }
 

@@ -175,6 +175,8 @@ TEST(ReadRows, ARowPastTheLongestIsRefusedWithItsLine) {
        "t.csv:3: this row runs on past " + max_row_text() + " without a line end"},
       {"empty cells only", head + std::string(kMaxRowBytes + 1, ',') + "\n3,4\n",
        "t.csv:3: this row runs on past " + max_row_text() + " without a line end"},
+      {"the last row, without a line end", head + std::string(kMaxRowBytes + 1, 'x'),
+       "t.csv:3: this row runs on past " + max_row_text() + " without a line end"},
       {"a quote left open over many lines", head + "3,\"4\n" + std::string(kMaxRowBytes / 2, '\n') +
                                                 std::string(kMaxRowBytes / 2, 'y') + "\n5,6\n",
        "t.csv:3: a quoted cell that begins in this row runs on past " + max_row_text() +
