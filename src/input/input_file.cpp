@@ -85,37 +85,47 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
   const int n = st.cases.ncase(g);
   const int s1 = st.tstor.tindx(1);
   const int s2 = st.tstor.tindx(2);
+  const CaseArray<double, 5>& values = f;  // read without counting as changes
+  const CaseArray<int, 2>& iread = st.cases.iread;
   paired = first = second = 0;
 
   // Reading order: the case read r-th goes back to slot r.  Reading
   // numbers that are not a permutation of 1..n (never written by the
-  // readers) leave the storage order as the reading order.
-  std::vector<int> by_reading(static_cast<size_t>(n), 0);
-  bool valid = true, in_order = true;
-  for (int c = 1; c <= n && valid; ++c) {
-    const int r = st.cases.iread(g, c);
-    if (r < 1 || r > n || by_reading[size_t(r - 1)] != 0) {
-      valid = false;
-    } else {
-      by_reading[size_t(r - 1)] = c;
-      if (r != c) in_order = false;
+  // readers) leave the storage order as the reading order.  Cases stored
+  // in the order read, as the readers store them, stay where they are.
+  bool in_order = n <= iread.cols() && n <= values.cols();
+  for (int c = 1; c <= n && in_order; ++c) in_order = iread(g, c) == c;
+  if (!in_order) {
+    std::vector<int> by_reading(static_cast<size_t>(n), 0);
+    bool valid = true;
+    in_order = true;
+    for (int c = 1; c <= n && valid; ++c) {
+      const int r = st.cases.iread(g, c);
+      if (r < 1 || r > n || by_reading[size_t(r - 1)] != 0) {
+        valid = false;
+      } else {
+        by_reading[size_t(r - 1)] = c;
+        if (r != c) in_order = false;
+      }
     }
-  }
-  if (!valid) {
-    for (int c = 1; c <= n; ++c) st.cases.iread(g, c) = c;
-  } else if (!in_order) {
-    permute_cases(st, g, f, by_reading);
+    if (!valid) {
+      for (int c = 1; c <= n; ++c) st.cases.iread(g, c) = c;
+    } else if (!in_order) {
+      permute_cases(st, g, f, by_reading);
+    }
   }
 
   // The pair's cases first (reading order kept), then the rest.
-  std::vector<int> keep, rest;
-  keep.reserve(size_t(n));
-  for (int c = 1; c <= n; ++c) {
-    const bool has1 = !is_missing(f(s1, c));
-    const bool has2 = !is_missing(f(s2, c));
-    if (has1 || has2) keep.push_back(c); else rest.push_back(c);
-  }
-  if (!rest.empty() && int(keep.size()) < n) {
+  int npair = 0;
+  for (int c = 1; c <= n; ++c) npair += !is_missing(values(s1, c)) || !is_missing(values(s2, c));
+  if (npair < n) {
+    std::vector<int> keep, rest;
+    keep.reserve(size_t(n));
+    for (int c = 1; c <= n; ++c) {
+      const bool has1 = !is_missing(values(s1, c));
+      const bool has2 = !is_missing(values(s2, c));
+      if (has1 || has2) keep.push_back(c); else rest.push_back(c);
+    }
     // Only move when a case without the pair's values precedes a pair case.
     bool needed = false;
     for (size_t k = 0; k < keep.size(); ++k) if (keep[k] != int(k) + 1) { needed = true; break; }
@@ -126,12 +136,13 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
     }
   }
 
-  const int npair = int(keep.size());
+  auto& cind = st.prep.xind.cind;
+  if (n >= 1) cind(g, n) = 0;  // room for the group's marks at once
   for (int c = 1; c <= n; ++c) {
     int mark = 0;
     if (c <= npair) {
-      const bool has1 = !is_missing(f(s1, c));
-      const bool has2 = !is_missing(f(s2, c));
+      const bool has1 = !is_missing(values(s1, c));
+      const bool has2 = !is_missing(values(s2, c));
       if (s1 == s2) {
         ++first;
       } else if (has1 && has2) {
@@ -144,7 +155,7 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
         mark = 1;
       }
     }
-    st.prep.xind.cind(g, c) = mark;
+    cind(g, c) = mark;
   }
 }
 
@@ -489,6 +500,50 @@ void rating_values_notice(State& st) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A case line of the input file whose words are all numbers or missing
+// values ("#"), ntests of them: stored as case cnt of f1 exactly as the
+// word-by-word reading of get_data stores it (values, decimals, marks),
+// without taking the words off the line.  False, with nothing stored, for
+// any other line (too few words, a "*", a word that is not a number):
+// get_data then reads it word by word, with its messages.
+bool read_plain_case(State& st, int ntests, int cnt, CaseArray<double, 5>& f1, int& maxd,
+                     Vec<bool, 5>& missing) {
+  const std::string_view line(st.pass.line.data(), size_t(st.pass.line.size()));
+  double value[5];
+  int decimals[5];
+  size_t at = 0;
+  for (int i = 0; i < ntests; ++i) {
+    const std::string_view word = textio::next_word(line, at);
+    if (word.empty() || word[0] == '*') return false;
+    decimals[i] = -1;
+    if (word[0] == '#') continue;
+    int ierr = 0, dec = 0;
+    textio::tonum(word, value[i], ierr, dec);
+    if (ierr != 0) return false;
+    decimals[i] = dec;
+  }
+  const int s1 = st.tstor.tindx(1);
+  const int s2 = st.tstor.tindx(2);
+  for (int i = 1; i <= ntests; ++i) {
+    if (decimals[i - 1] < 0) {
+      missing(i) = true;
+      f1(i, cnt) = kMissing;
+      continue;
+    }
+    maxd = std::max(maxd, decimals[i - 1]);
+    if (i == s1 || i == s2 || st.prf.all == 1) st.deciml.maxdec(i) = std::max(st.deciml.maxdec(i), maxd);
+    const double rnum = value[i - 1];
+    f1(i, cnt) = rnum;
+    if ((rnum < 1 || rnum != std::floor(rnum)) && st.input_marks.odd_rating_line(i) == 0)
+      st.input_marks.odd_rating_line(i) = st.sys.in2_line;
+  }
+  return true;
+}
+
+}  // namespace
+
 void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
               Vec<int, 2>& indcat, Str<80>& outbuff) {
   const int ntests = std::clamp(st.tstor.itests, 1, 5);
@@ -501,6 +556,7 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
   int prompt = cnt;
   std::vector<std::string> fields, words;  // a case line's fields for a new file
   std::string raw;  // the case line as read, for a notice that skips it
+  bool unshifted = false;  // the last line read by read_plain_case
 
   // The cases stored before this call (the first value of an old-form file)
   // were read first.
@@ -526,6 +582,14 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
                     {prompt});
     }
     if (!textio::read_line(st, st.io.nin)) {
+      // The last line as the word-by-word reading leaves it: its words
+      // taken off the line, the last of them in the word buffer.
+      if (unshifted) {
+        for (int i = 1; i <= ntests; ++i) {
+          int notget = 0, length = 0;
+          textio::getwrd(st, notget, length);
+        }
+      }
       textio::report_free(st, {" End of file reached."});
       if (!keyboard) {
         const int n = std::min(st.tstor.itests, 5);
@@ -536,17 +600,18 @@ void get_data(State& st, int nnn, CaseArray<double, 5>& f1, int& num, int& cnt,
       }
       break;
     }
-    if (!keyboard) raw.assign(st.pass.line.data(), size_t(st.pass.line.size()));
 
     Vec<bool, 5> missing;
     missing.fill(false);
     outbuff = "";
+    unshifted = !keyboard && !writing && read_plain_case(st, ntests, cnt, f1, maxd, missing);
+    if (!unshifted && !keyboard) raw.assign(st.pass.line.data(), size_t(st.pass.line.size()));
     if (writing) {
       fields.clear();
       words.clear();
     }
     bool group_end = false, bad = false;
-    for (int i = 1; i <= ntests; ++i) {
+    for (int i = 1; i <= ntests && !unshifted; ++i) {
       int notget = 0, length = 0;
       textio::getwrd(st, notget, length);
       if (notget == 1) {

@@ -24,6 +24,21 @@ bool read_raw(State& st, int unit, std::string& text);
 // long).
 void getwrd(State& st, int& notget, int& length);
 
+// The next word of `line` at or after position `at` (0-based), a run of
+// characters that are neither blank nor TAB, as getwrd would take it off;
+// `at` moves past it.  Empty when only blanks and TABs remain.  Reads the
+// line where it stands, so that a case line's words are taken without
+// shifting the line after each.
+inline std::string_view next_word(std::string_view line, size_t& at) {
+  const size_t n = line.size();
+  size_t i = at;
+  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  size_t j = i;
+  while (j < n && line[j] != ' ' && line[j] != '\t') ++j;
+  at = j;
+  return line.substr(i, j - i);
+}
+
 // Read one keyboard line and take its first word; returns notget (1: nothing
 // entered, after the message "   --- no data entered ---").
 int igtrslt(State& st, int& length);
