@@ -16,6 +16,7 @@
 // test results the input reader accepts is categorised.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,7 @@ int mark(const State& st, int g, int c) {
 // A missing test result: the case is marked as having one value only and
 // this value is the missing-value code.
 bool missing(const State& st, int g, int c, double x) {
-  return mark(st, g, c) != 0 && std::fabs(x) == kMissing;
+  return std::fabs(x) == kMissing && mark(st, g, c) != 0;
 }
 
 // Data type of condition k: 'D' rating data, otherwise continuous.
@@ -59,28 +60,114 @@ bool present_values(const State& st, const CaseArray<double, 5>& values, int g, 
   return true;
 }
 
-// cat.v from the sorted values of the two groups: one ascending list of
-// (value, truth state), -1 for the negatives and +1 for the positives.
-// Equal values of the two groups may come in either order: the candidate
-// boundaries never depend on it.
-// The list is built in room set aside for it, not in room zero-filled first
-// (a million cases a group would clear 32 MB only to overwrite it); an empty
-// list keeps one column of zeros.
-void merge_into_v(State& st, const std::vector<double>& neg, const std::vector<double>& pos) {
-  auto& v = st.prep.cat.v.a;
-  v.clear();
-  v.reserve(2 * std::max(neg.size() + pos.size(), size_t(1)));
+// A run of equal test results in the ascending list of both groups' values
+// (negatives before positives among equal values): its first value as it
+// stands in the list (0 and -0 compare equal) and its numbers of negatives
+// and positives.
+struct Run {
+  double value;
+  int neg, pos;
+};
+
+// The runs of the sorted values of the two groups, ascending.  On a coarse
+// scale a million cases make a few thousand runs, so that the candidate
+// boundaries and the category counts walk runs rather than cases.
+void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, std::vector<Run>& runs) {
+  runs.clear();
+  const size_t nn = neg.size(), np = pos.size();
   size_t i = 0, j = 0;
-  while (i < neg.size() || j < pos.size()) {
-    if (j == pos.size() || (i < neg.size() && neg[i] <= pos[j])) {
-      v.push_back(neg[i++]);
-      v.push_back(-1.0);
+  while (i < nn || j < np) {
+    if (j == np || (i < nn && neg[i] <= pos[j])) {
+      const double x = neg[i];
+      const size_t i0 = i++, j0 = j;
+      while (i < nn && neg[i] == x) ++i;
+      while (j < np && pos[j] == x) ++j;
+      runs.push_back({x, int(i - i0), int(j - j0)});
     } else {
-      v.push_back(pos[j++]);
-      v.push_back(1.0);
+      const double x = pos[j];
+      const size_t j0 = j++;
+      while (j < np && pos[j] == x) ++j;
+      runs.push_back({x, 0, int(j - j0)});
     }
   }
-  if (v.empty()) v.assign(2, 0.0);
+}
+
+// The runs of cat.v(., 1 .. n), values ascending with their truth states
+// (-1 negative, +1 positive).
+void runs_of_v(const State& st, int n, std::vector<Run>& runs) {
+  const auto& v = st.prep.cat.v;
+  runs.clear();
+  for (int i = 1; i <= n; ++i) {
+    const bool positive = v(2, i) > 0;
+    if (i == 1 || v(1, i - 1) != v(1, i)) runs.push_back({v(1, i), 0, 0});
+    ++(positive ? runs.back().pos : runs.back().neg);
+  }
+}
+
+// Candidate boundaries between the runs (mn negatives, ms positives in
+// all) into cat.z and cat.sumf, walking down from the highest run; nrank
+// (out) their number.  A boundary lies between two adjacent runs, at the
+// middle of their values.  A run of both truth states is a tie of its own
+// (never one truth state's run with its neighbours).
+void ranks_of_runs(State& st, const std::vector<Run>& runs, int& nrank, int recat, int mn, int ms) {
+  auto& cat = st.prep.cat;
+  auto& sumf = cat.sumf;
+  auto& z = cat.z;
+  const int nruns = int(runs.size());
+
+  // At most as many candidates as boundaries; one slot more is read as an
+  // empty position by the selection.
+  const int bounds = std::max(nruns - 1, 0);
+  const int slots = std::max(bounds + 1, 2);
+  sumf.assign(slots, 0.0);
+  for (int i = 1; i <= slots; ++i) sumf(2, i) = -1.0;
+  z.assign(slots, 0.0);
+
+  // With every boundary kept the fractions start just above 0, so that each
+  // boundary between distinct values opens a candidate of its own.
+  const double kStart = recat == 1 ? 0.0 : double(1.0e-7f);
+  // The walk ends once (almost) all cases of one group lie above.
+  const double kAllAbove = double(0.9999f);
+
+  nrank = 1;
+  int f = 0, h = 0;  // negatives and positives passed so far
+  int t = 0;         // truth state of the current run: -1, +1, 0 mixed tie
+  int g = 2;         // state of the previous boundary (2: none)
+  bool tiemix = false;
+  bool boundary = false;
+  double c = kStart, l = kStart;  // FPF and TPF above the boundary
+
+  for (int r = nruns - 1; r >= 1; --r) {
+    const Run& run = runs[size_t(r)];
+    if (run.pos > 0) {
+      h += run.pos;
+      l = double(h) / ms;
+    }
+    if (run.neg > 0) {
+      f += run.neg;
+      c = double(f) / mn;
+    }
+    if (run.pos > 0 && run.neg > 0) {
+      tiemix = true;
+      g = 2;
+    }
+    t = run.pos > 0 ? 1 : -1;
+    if (tiemix) t = 0;
+    if (c > 0 && l > 0 && t != g) {
+      if (sumf(1, nrank) != 0) ++nrank;
+      tiemix = false;
+    }
+    if (recat == 1) g = t;
+    sumf(1, nrank) = c + l;
+    z(nrank) = (runs[size_t(r - 1)].value + run.value) / 2;
+    boundary = true;
+    if (recat == 1 && (l > kAllAbove || c > kAllAbove)) break;
+  }
+
+  // Every test result equal: no boundary at all.  The single candidate is
+  // put at the common value, so that all cases fall into its lower category
+  // and the data are reported as degenerate.
+  if (!boundary && nruns >= 1) z(1) = runs[0].value;
 }
 
 // The cutpoints 1 .. kat - 1 of condition k into cuts; true when they
@@ -95,33 +182,36 @@ bool ascending_cutpoints(const Mat<double, 2, 22>& zz, int k, int kat, double* c
   return ascending;
 }
 
-// The cases of each group of cat.v(., 1 .. n) above each cutpoint of
-// condition k, added to fpf(k, j + 1) (negatives) and tpf(k, j + 1)
-// (positives), and every case to fpf(k, 1), tpf(k, 1).  With ascending
-// cutpoints the cutpoints below a value are the first p of them, found by
-// bisection; a case then counts above cutpoints 1 .. p, which a sum from the
-// top of the per-p counts gives.  Otherwise each cutpoint is compared in turn.
-void count_above_cutpoints(State& st, int k, int n, int kat) {
-  auto& v = st.prep.cat.v;
+// The cases of each group of the runs above each cutpoint of condition k,
+// added to fpf(k, j + 1) (negatives) and tpf(k, j + 1) (positives), and
+// every case to fpf(k, 1), tpf(k, 1).  With ascending cutpoints the
+// cutpoints below a value are the first p of them, found by bisection; a
+// case then counts above cutpoints 1 .. p, which a sum from the top of the
+// per-p counts gives.  Otherwise each cutpoint is compared in turn.
+void count_above_cutpoints(State& st, int k, const std::vector<Run>& runs, int kat) {
   auto& b2 = st.blk2;
   const auto& zz = st.prep.op.zz;
   double cuts[22];
   const int ncut = std::clamp(kat - 1, 0, 21);
   if (!ascending_cutpoints(zz, k, ncut + 1, cuts)) {
-    for (int i = 1; i <= n; ++i) {
-      const double x = v(1, i);
-      auto& fr = v(2, i) < 0 ? b2.fpf : b2.tpf;
-      for (int jj = kat - 1; jj >= 1; --jj)
-        if (zz(k, jj) < x) fr(k, jj + 1) += 1;
-      fr(k, 1) += 1;
+    for (const Run& run : runs) {
+      const double x = run.value;
+      for (int jj = kat - 1; jj >= 1; --jj) {
+        if (zz(k, jj) < x) {
+          b2.fpf(k, jj + 1) += double(run.neg);
+          b2.tpf(k, jj + 1) += double(run.pos);
+        }
+      }
+      b2.fpf(k, 1) += double(run.neg);
+      b2.tpf(k, 1) += double(run.pos);
     }
     return;
   }
   long long at[2][22] = {};  // [group][cutpoints below the value]
-  for (int i = 1; i <= n; ++i) {
-    const double x = v(1, i);
-    const int p = int(std::lower_bound(cuts, cuts + ncut, x) - cuts);
-    ++at[v(2, i) < 0 ? 0 : 1][p];
+  for (const Run& run : runs) {
+    const int p = int(std::lower_bound(cuts, cuts + ncut, run.value) - cuts);
+    at[0][p] += run.neg;
+    at[1][p] += run.pos;
   }
   for (int g = 0; g < 2; ++g) {
     auto& fr = g == 0 ? b2.fpf : b2.tpf;
@@ -158,72 +248,9 @@ void sort(int num, WorkArray<double, 2>& f2) {
 }
 
 void ranks(State& st, int& nrank, int recat, int mn, int ms) {
-  auto& cat = st.prep.cat;
-  auto& v = cat.v;
-  auto& sumf = cat.sumf;
-  auto& z = cat.z;
-  const int n = mn + ms;
-
-  // A candidate lies at a boundary between two adjacent distinct values, so
-  // there are at most as many candidates as boundaries; one slot more is
-  // read as an empty position by the selection.
-  int bounds = 0;
-  for (int i = 2; i <= n; ++i)
-    if (v(1, i - 1) != v(1, i)) ++bounds;
-  const int slots = std::max(bounds + 1, 2);
-  sumf.assign(slots, 0.0);
-  for (int i = 1; i <= slots; ++i) sumf(2, i) = -1.0;
-  z.assign(slots, 0.0);
-
-  // With every boundary kept the fractions start just above 0, so that each
-  // boundary between distinct values opens a candidate of its own.
-  const double kStart = recat == 1 ? 0.0 : double(1.0e-7f);
-  // The walk ends once (almost) all cases of one group lie above.
-  const double kAllAbove = double(0.9999f);
-
-  nrank = 1;
-  int f = 0, h = 0;  // negatives and positives passed so far
-  int t = 0;         // truth state of the current run: -1, +1, 0 mixed tie
-  int g = 2;         // state of the previous boundary (2: none)
-  bool tiemix = false;
-  bool boundary = false;
-  double c = kStart, l = kStart;  // FPF and TPF above the boundary
-
-  for (int i = n; i >= 2; --i) {
-    if (v(2, i) > 0) {
-      ++h;
-      l = double(h) / ms;
-      t = 1;
-    } else {
-      ++f;
-      c = double(f) / mn;
-      t = -1;
-    }
-    if (v(1, i - 1) == v(1, i)) {
-      // A tie is never a boundary; a tie of both truth states is a run of
-      // its own.
-      if (v(2, i - 1) != v(2, i)) {
-        tiemix = true;
-        g = 2;
-      }
-      continue;
-    }
-    if (tiemix) t = 0;
-    if (c > 0 && l > 0 && t != g) {
-      if (sumf(1, nrank) != 0) ++nrank;
-      tiemix = false;
-    }
-    if (recat == 1) g = t;
-    sumf(1, nrank) = c + l;
-    z(nrank) = (v(1, i - 1) + v(1, i)) / 2;
-    boundary = true;
-    if (recat == 1 && (l > kAllAbove || c > kAllAbove)) break;
-  }
-
-  // Every test result equal: no boundary at all.  The single candidate is
-  // put at the common value, so that all cases fall into its lower category
-  // and the data are reported as degenerate.
-  if (!boundary && n >= 1) z(1) = v(1, 1);
+  std::vector<Run> runs;
+  runs_of_v(st, mn + ms, runs);
+  ranks_of_runs(st, runs, nrank, recat, mn, ms);
 }
 
 void insert(int nrank, WorkArray<double, 2>& sumf, const WorkVec<double>& sumz) {
@@ -361,12 +388,19 @@ void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2
   // With ascending cutpoints the category between the first and the last,
   // the first m in 2 .. kat - 1 with x <= cutoff(m) that the walk from m = 2
   // finds (kat - 1 when none is, as for a value that compares with nothing),
-  // is 2 plus the number of cutpoints 2 .. kat - 2 that x is not at or below.
+  // is 2 plus the number of cutpoints 2 .. kat - 2 below x.  Those stand
+  // ascending in inner[c][0 ..], the rest of its 32 places +infinity (below
+  // no value), so that their number below x is found by bisection in five
+  // steps without a branch.
   double cuts[2][22];
+  double inner[3][32];
   bool ascending[3] = {false, false, false};
   const int nconds = std::min(st.tstor.itests, 2);
-  for (int c = 1; c <= nconds; ++c)
+  for (int c = 1; c <= nconds; ++c) {
     ascending[c] = k(c) <= 22 && ascending_cutpoints(cutoff, c, k(c), cuts[c - 1]);
+    std::fill(inner[c], inner[c] + 32, std::numeric_limits<double>::infinity());
+    for (int q = 1; q <= k(c) - 3 && ascending[c]; ++q) inner[c][q - 1] = cuts[c - 1][q];
+  }
   for (int j = 1; j <= n; ++j) {
     int category[3] = {0, 1, 1};
     for (int c = 1; c <= st.tstor.itests; ++c) {
@@ -381,14 +415,13 @@ void convrt(State& st, int n, const CaseArray<double, 5>& data, const Vec<int, 2
         m = 1;
       } else if (x > cutoff(c, kat - 1)) {
         m = kat;
+      } else if (ascending[c] && x == x) {
+        const double* cut = inner[c];
+        int below = 0;
+        for (int step = 16; step >= 1; step /= 2) below += cut[below + step - 1] < x ? step : 0;
+        m = 2 + below;
       } else if (ascending[c]) {
-        // cut[q] is cutoff(c, q + 1): the cutpoints 2 .. kat - 2 that x is
-        // not at or below come first, so counting them gives the category,
-        // with no branch to mispredict.
-        const double* cut = cuts[c - 1];
-        int above = 0;
-        for (int q = 1; q <= kat - 3; ++q) above += !(x <= cut[q]);
-        m = 2 + above;
+        m = kat - 1;  // a value that compares with nothing
       } else {
         m = 2;
         while (m < kat - 1 && !(x <= cutoff(c, m))) ++m;
@@ -407,6 +440,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
 
   const int mnt = int(b2.emn(1) + b2.emn(2) + b2.emn(3));
   const int mst = int(b2.ems(1) + b2.ems(2) + b2.ems(3));
+  std::vector<Run> runs;  // a condition's values of both groups, as runs
 
   for (int k = 1; k <= st.tstor.itests; ++k) {
     const int s = st.tstor.tindx(k);
@@ -437,7 +471,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       cc = WilcoxonCounts();
       mn = int(neg.size());
       ms = int(pos.size());
-      merge_into_v(st, neg, pos);
+      merge_runs(neg, pos, runs);
       if (all_neg && all_pos) {
         wilcoxon_counts(neg, pos, cc.wins, cc.ties);
         cc.valid = true;
@@ -460,11 +494,9 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
         }
       }
     }
-    const int n = mn + ms;
-
     for (;;) {
       int nr = 0;
-      ranks(st, nr, recat, mn, ms);
+      ranks_of_runs(st, runs, nr, recat, mn, ms);
 
       bool keep_all;
       if (rating && nr <= 20) {
@@ -527,7 +559,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
         b2.fpf(k, jj) = 0;
         b2.tpf(k, jj) = 0;
       }
-      count_above_cutpoints(st, k, n, kat);
+      count_above_cutpoints(st, k, runs, kat);
       for (int jj = 1; jj <= kat; ++jj) {
         if (mn > 0) b2.fpf(k, jj) /= mn;
         if (ms > 0) b2.tpf(k, jj) /= ms;
@@ -557,8 +589,9 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
     cc.mark_changes = st.prep.xind.cind.changes;
   }
 
-  // The sorted list of a condition's values is no longer needed: a million
-  // cases a group hold 32 MB there.
+  // The runs of a condition's values are no longer needed: continuous
+  // values written to many decimals make almost a run a case.
+  runs = std::vector<Run>();
   cat.v.a = std::vector<double>();
   cat.sumf.a = std::vector<double>();
   cat.z.a = std::vector<double>();
