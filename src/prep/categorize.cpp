@@ -16,6 +16,8 @@
 // test results the input reader accepts is categorised.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -46,14 +48,16 @@ char data_type(const State& st, int k) { return st.prf.prefs(k == 1 ? 4 : 9); }
 
 // The first `want` present values of data set s of one group, in the order
 // stored; true when they are all the present values of the stored cases.
+// nan is set when one of the values taken is not a number.
 bool present_values(const State& st, const CaseArray<double, 5>& values, int g, int s,
-                    int stored, int want, std::vector<double>& out) {
+                    int stored, int want, std::vector<double>& out, bool& nan) {
   out.clear();
   out.reserve(size_t(std::max(0, std::min(stored, want))));
   int c = 1;
   for (; c <= stored && int(out.size()) < want; ++c) {
     const double x = values(s, c);
     if (!missing(st, g, c, x)) out.push_back(x);
+    nan = nan || x != x;
   }
   for (; c <= stored; ++c)
     if (!missing(st, g, c, values(s, c))) return false;
@@ -69,11 +73,37 @@ struct Run {
   int neg, pos;
 };
 
-// The runs of the sorted values of the two groups, ascending.  On a coarse
-// scale a million cases make a few thousand runs, so that the candidate
-// boundaries and the category counts walk runs rather than cases.
-void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, std::vector<Run>& runs) {
+// A group folded into its distinct values as numeric::fold_sorted folds it
+// (the first of each run of equal values, with the number of values below
+// it), given up as soon as its distinct values are more than half its
+// values: `folds` false, nothing kept.
+struct Fold {
+  bool folds = true;
+  std::vector<double> distinct;
+  std::vector<std::size_t> below;
+  void add(double x, std::size_t at, std::size_t total) {
+    if (!folds) return;
+    if (2 * (distinct.size() + 1) > total) {
+      folds = false;
+      distinct = std::vector<double>();
+      below = std::vector<std::size_t>();
+      return;
+    }
+    distinct.push_back(x);
+    below.push_back(at);
+  }
+};
+
+// The runs of the sorted values of the two groups, ascending, and their
+// Wilcoxon counts: the pairs of a negative and a positive value in which
+// the positive value is the larger (wins) and in which they are equal
+// (ties).  On a coarse scale a million cases make a few thousand runs, so
+// that the candidate boundaries and the category counts walk runs rather
+// than cases.  With fold_neg and fold_pos each group is folded on the way.
+void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, std::vector<Run>& runs,
+                std::int64_t& wins, std::int64_t& ties, Fold* fold_neg = nullptr, Fold* fold_pos = nullptr) {
   runs.clear();
+  wins = ties = 0;
   const size_t nn = neg.size(), np = pos.size();
   size_t i = 0, j = 0;
   while (i < nn || j < np) {
@@ -83,12 +113,23 @@ void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, 
       while (i < nn && neg[i] == x) ++i;
       while (j < np && pos[j] == x) ++j;
       runs.push_back({x, int(i - i0), int(j - j0)});
+      wins += std::int64_t(j - j0) * std::int64_t(i0);
+      ties += std::int64_t(j - j0) * std::int64_t(i - i0);
+      if (fold_neg != nullptr) fold_neg->add(x, i0, nn);
+      if (fold_pos != nullptr && j > j0) fold_pos->add(pos[j0], j0, np);
     } else {
       const double x = pos[j];
       const size_t j0 = j++;
       while (j < np && pos[j] == x) ++j;
       runs.push_back({x, 0, int(j - j0)});
+      wins += std::int64_t(j - j0) * std::int64_t(i);
+      if (fold_pos != nullptr) fold_pos->add(x, j0, np);
     }
+  }
+  for (auto [fold, total] : {std::pair{fold_neg, nn}, std::pair{fold_pos, np}}) {
+    if (fold == nullptr || !fold->folds) continue;
+    fold->below.push_back(total);
+    fold->distinct.shrink_to_fit();
   }
 }
 
@@ -461,8 +502,9 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
     // counts say.
     {
       std::vector<double> neg, pos;
-      const bool all_neg = present_values(st, actn, 1, s, mnt, mn, neg);
-      const bool all_pos = present_values(st, actsn, 2, s, mst, ms, pos);
+      bool nan = false;
+      const bool all_neg = present_values(st, actn, 1, s, mnt, mn, neg, nan);
+      const bool all_pos = present_values(st, actsn, 2, s, mst, ms, pos, nan);
       sort_values(neg);
       sort_values(pos);
       // While the values are sorted, their Wilcoxon counts for the
@@ -471,27 +513,43 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       cc = WilcoxonCounts();
       mn = int(neg.size());
       ms = int(pos.size());
-      merge_runs(neg, pos, runs);
-      if (all_neg && all_pos) {
-        wilcoxon_counts(neg, pos, cc.wins, cc.ties);
+      const bool counted = all_neg && all_pos;
+      // The groups themselves, folded, for the empirical measures; a
+      // group that does not fold to half its values (continuous results
+      // written to many decimals) is not kept, so that the categorisation
+      // of the next condition and the fit do not hold it: the measures
+      // sort such a group again.  Values that are not numbers have no
+      // order: such groups are counted and folded value by value.
+      Fold folds[2];
+      const bool by_runs = counted && !nan;
+      merge_runs(neg, pos, runs, cc.wins, cc.ties, by_runs ? &folds[0] : nullptr,
+                 by_runs ? &folds[1] : nullptr);
+      if (counted) {
+        if (nan) wilcoxon_counts(neg, pos, cc.wins, cc.ties);
         cc.valid = true;
         cc.neg = &actn;
         cc.pos = &actsn;
         cc.set = s;
         cc.stored_neg = mnt;
         cc.stored_pos = mst;
-        // The groups themselves, folded, for the empirical measures; a
-        // group that does not fold to half its values (continuous results
-        // written to many decimals) is not kept, so that the categorisation
-        // of the next condition and the fit do not hold it: the measures
-        // sort such a group again.
-        for (auto [values, kept] : {std::pair{&neg, &cc.negatives}, std::pair{&pos, &cc.positives}}) {
-          numeric::fold_sorted(*values, kept->below);
-          if (!kept->below.empty()) {
-            kept->total = kept->below.back();
-            kept->distinct = std::move(*values);
+        const std::pair<std::vector<double>*, FoldedGroup*> groups[2] = {{&neg, &cc.negatives},
+                                                                         {&pos, &cc.positives}};
+        for (int g = 0; g < 2; ++g) {
+          FoldedGroup& kept = *groups[g].second;
+          if (nan) {
+            numeric::fold_sorted(*groups[g].first, kept.below);
+            if (!kept.below.empty()) {
+              kept.total = kept.below.back();
+              kept.distinct = std::move(*groups[g].first);
+            }
+          } else if (folds[g].folds) {
+            kept.below = std::move(folds[g].below);
+            kept.total = kept.below.back();
+            kept.distinct = std::move(folds[g].distinct);
           }
         }
+      } else {
+        cc.wins = cc.ties = 0;
       }
     }
     for (;;) {
