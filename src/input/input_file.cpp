@@ -87,12 +87,39 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
   const int s2 = st.tstor.tindx(2);
   const CaseArray<double, 5>& values = f;  // read without counting as changes
   const CaseArray<int, 2>& iread = st.cases.iread;
+  auto& cind = st.prep.xind.cind;
+  if (n >= 1) cind(g, n) = 0;  // room for the group's marks at once
+
+  // The marks of a group stored in the order read, every case with a value
+  // of the pair: as they stand, no case moves.  One walk marks and counts
+  // the cases while it checks that; any other group is put in order below.
+  const auto mark_case = [&](int c) {
+    const bool has1 = !is_missing(values(s1, c));
+    const bool has2 = !is_missing(values(s2, c));
+    int mark = 0;
+    if (s1 == s2) {
+      ++first;
+    } else if (has1 && has2) {
+      ++paired;
+    } else if (has1) {
+      ++first;
+      mark = 1;
+    } else {
+      ++second;
+      mark = 1;
+    }
+    cind(g, c) = mark;
+    return has1 || has2;
+  };
+  paired = first = second = 0;
+  bool as_read = n <= iread.cols() && n <= values.cols();
+  for (int c = 1; c <= n && as_read; ++c) as_read = iread(g, c) == c && mark_case(c);
+  if (as_read) return;
   paired = first = second = 0;
 
   // Reading order: the case read r-th goes back to slot r.  Reading
   // numbers that are not a permutation of 1..n (never written by the
-  // readers) leave the storage order as the reading order.  Cases stored
-  // in the order read, as the readers store them, stay where they are.
+  // readers) leave the storage order as the reading order.
   bool in_order = n <= iread.cols() && n <= values.cols();
   for (int c = 1; c <= n && in_order; ++c) in_order = iread(g, c) == c;
   if (!in_order) {
@@ -115,7 +142,9 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
     }
   }
 
-  // The pair's cases first (reading order kept), then the rest.
+  // The pair's cases first (reading order kept), then the rest.  Cases
+  // counted but never stored read as zeros.
+  if (n > f.cols()) f.reserve_cases(n);
   int npair = 0;
   for (int c = 1; c <= n; ++c) npair += !is_missing(values(s1, c)) || !is_missing(values(s2, c));
   if (npair < n) {
@@ -136,26 +165,8 @@ void classify_group(State& st, int g, CaseArray<double, 5>& f, int& paired, int&
     }
   }
 
-  auto& cind = st.prep.xind.cind;
-  if (n >= 1) cind(g, n) = 0;  // room for the group's marks at once
   for (int c = 1; c <= n; ++c) {
-    int mark = 0;
-    if (c <= npair) {
-      const bool has1 = !is_missing(values(s1, c));
-      const bool has2 = !is_missing(values(s2, c));
-      if (s1 == s2) {
-        ++first;
-      } else if (has1 && has2) {
-        ++paired;
-      } else if (has1) {
-        ++first;
-        mark = 1;
-      } else {
-        ++second;
-        mark = 1;
-      }
-    }
-    cind(g, c) = mark;
+    if (c <= npair) mark_case(c); else cind(g, c) = 0;
   }
 }
 
@@ -519,9 +530,12 @@ bool read_plain_case(State& st, int ntests, int cnt, CaseArray<double, 5>& f1, i
     if (word.empty() || word[0] == '*') return false;
     decimals[i] = -1;
     if (word[0] == '#') continue;
-    int ierr = 0, dec = 0;
-    textio::tonum(word, value[i], ierr, dec);
-    if (ierr != 0) return false;
+    int dec = 0;
+    if (!textio::plain_number(word, value[i], dec)) {
+      int ierr = 0;
+      textio::tonum(word, value[i], ierr, dec);
+      if (ierr != 0) return false;
+    }
     decimals[i] = dec;
   }
   const int s1 = st.tstor.tindx(1);

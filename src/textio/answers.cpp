@@ -109,42 +109,6 @@ int igtrslt(State& st, int& length) {
   return notget;
 }
 
-// The common shape of a number in a case line -- an optional sign, digits and
-// at most one point, at most 11 characters and 15 digits -- converted
-// directly.  Its value is the integer of its digits divided by a power of
-// ten: both are exact doubles, so the one division rounds correctly, exactly
-// as the general conversion does.  Returns false for any other word.
-static bool tonum_plain(std::string_view word, double& rnum, int& maxd) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
-  if (word.empty() || word.size() > 11) return false;
-  size_t i = 0;
-  bool neg = false;
-  if (word[0] == '+' || word[0] == '-') {
-    neg = word[0] == '-';
-    i = 1;
-  }
-  std::int64_t mant = 0;
-  int digits = 0, after = 0;
-  bool point = false;
-  for (; i < word.size(); ++i) {
-    const char c = word[i];
-    if (c >= '0' && c <= '9') {
-      mant = mant * 10 + (c - '0');
-      ++digits;
-      if (point) ++after;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > 15) return false;
-  const double v = double(mant) / kPow10[after];
-  rnum = neg ? -v : v;
-  if (maxd < after) maxd = after;
-  return true;
-}
-
 // A number word is an optional sign, digits with at most one decimal point
 // (at least one digit), and an optional exponent: E or e, an optional sign
 // and at least one digit.  The whole word must have this form; a word
@@ -159,7 +123,7 @@ static bool tonum_plain(std::string_view word, double& rnum, int& maxd) {
 // less the exponent -- at most kMaxEchoDecimals, the most that the echo and
 // the critical-value layouts show.
 void tonum(std::string_view word, double& rnum, int& ierr, int& maxd) {
-  if (tonum_plain(word, rnum, maxd)) {
+  if (plain_number(word, rnum, maxd)) {
     ierr = 0;
     return;
   }

@@ -3,6 +3,7 @@
 // questions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,44 @@ int igtrslt(State& st, int& length);
 // value is written to, at most 6.
 void tonum(int len, const TextLine<80>& linput, double& rnum, int& ierr, int& maxd);
 void tonum(std::string_view word, double& rnum, int& ierr, int& maxd);
+
+// The common shape of a number in a case line -- an optional sign, digits and
+// at most one point, at most 11 characters and 15 digits -- converted
+// directly, as tonum converts it (its first step), and maxd raised to the
+// digits after the point.  The value is the integer of its digits divided by
+// a power of ten: both are exact doubles, so the one division rounds
+// correctly, exactly as the general conversion does.  Returns false, with
+// nothing changed, for any other word.
+inline bool plain_number(std::string_view word, double& rnum, int& maxd) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  if (word.empty() || word.size() > 11) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (word[0] == '+' || word[0] == '-') {
+    neg = word[0] == '-';
+    i = 1;
+  }
+  std::int64_t mant = 0;
+  int digits = 0, after = 0;
+  bool point = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      mant = mant * 10 + (c - '0');
+      ++digits;
+      if (point) ++after;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  const double v = double(mant) / kPow10[after];
+  rnum = neg ? -v : v;
+  if (maxd < after) maxd = after;
+  return true;
+}
 
 // Raise one letter to upper case (codes above 97 are lowered by 32).
 char toupper1(char lchar);
