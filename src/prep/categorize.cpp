@@ -73,35 +73,14 @@ struct Run {
   int neg, pos;
 };
 
-// A group folded into its distinct values as numeric::fold_sorted folds it
-// (the first of each run of equal values, with the number of values below
-// it), given up as soon as its distinct values are more than half its
-// values: `folds` false, nothing kept.
-struct Fold {
-  bool folds = true;
-  std::vector<double> distinct;
-  std::vector<std::size_t> below;
-  void add(double x, std::size_t at, std::size_t total) {
-    if (!folds) return;
-    if (2 * (distinct.size() + 1) > total) {
-      folds = false;
-      distinct = std::vector<double>();
-      below = std::vector<std::size_t>();
-      return;
-    }
-    distinct.push_back(x);
-    below.push_back(at);
-  }
-};
-
 // The runs of the sorted values of the two groups, ascending, and their
 // Wilcoxon counts: the pairs of a negative and a positive value in which
 // the positive value is the larger (wins) and in which they are equal
 // (ties).  On a coarse scale a million cases make a few thousand runs, so
 // that the candidate boundaries and the category counts walk runs rather
-// than cases.  With fold_neg and fold_pos each group is folded on the way.
+// than cases.
 void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, std::vector<Run>& runs,
-                std::int64_t& wins, std::int64_t& ties, Fold* fold_neg = nullptr, Fold* fold_pos = nullptr) {
+                std::int64_t& wins, std::int64_t& ties) {
   runs.clear();
   wins = ties = 0;
   const size_t nn = neg.size(), np = pos.size();
@@ -115,22 +94,38 @@ void merge_runs(const std::vector<double>& neg, const std::vector<double>& pos, 
       runs.push_back({x, int(i - i0), int(j - j0)});
       wins += std::int64_t(j - j0) * std::int64_t(i0);
       ties += std::int64_t(j - j0) * std::int64_t(i - i0);
-      if (fold_neg != nullptr) fold_neg->add(x, i0, nn);
-      if (fold_pos != nullptr && j > j0) fold_pos->add(pos[j0], j0, np);
     } else {
       const double x = pos[j];
       const size_t j0 = j++;
       while (j < np && pos[j] == x) ++j;
       runs.push_back({x, 0, int(j - j0)});
       wins += std::int64_t(j - j0) * std::int64_t(i);
-      if (fold_pos != nullptr) fold_pos->add(x, j0, np);
     }
   }
-  for (auto [fold, total] : {std::pair{fold_neg, nn}, std::pair{fold_pos, np}}) {
-    if (fold == nullptr || !fold->folds) continue;
-    fold->below.push_back(total);
-    fold->distinct.shrink_to_fit();
+}
+
+// One group of the runs (its sorted values, negatives or positives) folded
+// as numeric::fold_sorted folds it: the first value of each of its runs of
+// equal values, each with the number of values below it, and the number of
+// values last; nothing when it has more than half as many distinct values
+// as values.
+void fold_group(const std::vector<Run>& runs, const std::vector<double>& values, bool negatives,
+                FoldedGroup& kept) {
+  size_t kinds = 0;
+  for (const Run& run : runs) kinds += (negatives ? run.neg : run.pos) > 0;
+  if (2 * kinds > values.size()) return;
+  kept.distinct.reserve(kinds);
+  kept.below.reserve(kinds + 1);
+  size_t below = 0;
+  for (const Run& run : runs) {
+    const int count = negatives ? run.neg : run.pos;
+    if (count == 0) continue;
+    kept.distinct.push_back(values[below]);
+    kept.below.push_back(below);
+    below += size_t(count);
   }
+  kept.below.push_back(below);
+  kept.total = below;
 }
 
 // The runs of cat.v(., 1 .. n), values ascending with their truth states
@@ -520,10 +515,7 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
       // of the next condition and the fit do not hold it: the measures
       // sort such a group again.  Values that are not numbers have no
       // order: such groups are counted and folded value by value.
-      Fold folds[2];
-      const bool by_runs = counted && !nan;
-      merge_runs(neg, pos, runs, cc.wins, cc.ties, by_runs ? &folds[0] : nullptr,
-                 by_runs ? &folds[1] : nullptr);
+      merge_runs(neg, pos, runs, cc.wins, cc.ties);
       if (counted) {
         if (nan) wilcoxon_counts(neg, pos, cc.wins, cc.ties);
         cc.valid = true;
@@ -542,10 +534,8 @@ void catgrz(State& st, Vec<int, 5>& key, CaseArray<double, 5>& actn, CaseArray<d
               kept.total = kept.below.back();
               kept.distinct = std::move(*groups[g].first);
             }
-          } else if (folds[g].folds) {
-            kept.below = std::move(folds[g].below);
-            kept.total = kept.below.back();
-            kept.distinct = std::move(folds[g].distinct);
+          } else {
+            fold_group(runs, *groups[g].first, g == 0, kept);
           }
         }
       } else {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "numeric/sorted_values.hpp"
 #include "prep/prep.hpp"
 #include "prep_fixture.hpp"
 
@@ -499,6 +501,52 @@ TEST(Catgrz, MoreThanTwentyThousandResults) {
   EXPECT_EQ(ss, 15000);
 }
 
+// The Wilcoxon counts and the folded groups that the categorisation keeps,
+// against the pairwise counts and fold_sorted of the sorted values: zeros of
+// both signs in both groups (one value, whose sign as the first of its run
+// is kept), ties across the groups, groups at the edge of folding (distinct
+// values exactly half the values folds, one more does not), an empty group.
+TEST(Catgrz, KeptCountsAndFoldedGroupsOfTheSortedValues) {
+  struct Case {
+    const char* name;
+    std::vector<double> neg, pos;
+  };
+  const Case cases[] = {
+      {"zeros of both signs", {-0.0, 0.0, 0.0, -1, -1, 2}, {0.0, -0.0, 1, 1, 2, 2}},
+      {"positive zero first", {0.0, -0.0, 3, 3}, {0.0, 0.0, -0.0, 3}},
+      {"half distinct folds", {1, 1, 2, 2, 3, 3}, {2, 2, 4, 4}},
+      {"more than half does not", {1, 1, 2, 3, 4, 4}, {1, 5, 5, 6, 6, 6, 7}},
+      {"no negatives", {}, {1, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    Fixture fx;
+    fx.one('C', 'L', c.neg, c.pos);
+    catgrz(fx.st, fx.st.key, fx.st.actn, fx.st.actsn);
+    const WilcoxonCounts& cc = fx.st.prep.tra.counted(1);
+    ASSERT_TRUE(cc.valid) << c.name;
+    std::vector<double> sorted[2] = {c.neg, c.pos};
+    for (auto& v : sorted) std::stable_sort(v.begin(), v.end());
+    std::int64_t wins = 0, ties = 0;
+    wilcoxon_counts(sorted[0], sorted[1], wins, ties);
+    EXPECT_EQ(cc.wins, wins) << c.name;
+    EXPECT_EQ(cc.ties, ties) << c.name;
+    for (int g = 0; g < 2; ++g) {
+      const FoldedGroup& kept = g == 0 ? cc.negatives : cc.positives;
+      std::vector<double> distinct = sorted[g];
+      std::vector<size_t> below;
+      numeric::fold_sorted(distinct, below);
+      if (below.empty()) distinct.clear();  // not folded: not kept
+      EXPECT_EQ(kept.below, below) << c.name << " group " << g;
+      ASSERT_EQ(kept.distinct.size(), distinct.size()) << c.name << " group " << g;
+      for (size_t i = 0; i < distinct.size(); ++i) {
+        EXPECT_EQ(kept.distinct[i], distinct[i]) << c.name << " group " << g << " value " << i;
+        EXPECT_EQ(std::signbit(kept.distinct[i]), std::signbit(distinct[i])) << c.name << " group " << g;
+      }
+      EXPECT_EQ(kept.total, below.empty() ? 0 : below.back()) << c.name << " group " << g;
+    }
+  }
+}
+
 // ---- counting cases into categories ----------------------------------------
 
 TEST(Convrt, CategoryOfEachValue) {
@@ -540,6 +588,41 @@ TEST(Convrt, CategoryOfEachValue) {
   std::vector<int> want(22, 0);
   for (const auto& c : cases) want[size_t(c.category - 1)] += 1;
   for (int b = 1; b <= 22; ++b) EXPECT_EQ(mat(1, b), want[size_t(b - 1)]) << b;
+}
+
+// Twenty categories, against the walk up the cutpoints from the second:
+// ascending cutpoints (some equal) and cutpoints out of order, values at,
+// between and beyond them, and a value that compares with nothing.
+TEST(Convrt, CategoriesOfTwentyAgainstTheWalk) {
+  std::mt19937_64 gen(2718);
+  std::uniform_real_distribution<double> u(-1.0, 20.0);
+  for (const bool ascending : {true, false}) {
+    Fixture fx;
+    fx.one('C', 'L', {}, {});
+    Vec<int, 2> k;
+    k(1) = 20;
+    Mat<double, 2, 22> cut;
+    for (int m = 1; m <= 19; ++m) cut(1, m) = m == 7 ? 6.0 : double(m);  // 6 twice
+    if (!ascending) std::swap(cut(1, 4), cut(1, 12));
+    std::vector<double> xs = {std::nan("")};
+    for (int m = 1; m <= 19; ++m) xs.push_back(cut(1, m));
+    for (int i = 0; i < 400; ++i) xs.push_back(std::round(u(gen) * 4) / 4);
+    const auto walk = [&](double x) {
+      if (x <= cut(1, 1)) return 1;
+      if (x > cut(1, 19)) return 20;
+      int m = 2;
+      while (m < 19 && !(x <= cut(1, m))) ++m;
+      return m;
+    };
+    std::vector<int> want(22, 0);
+    for (size_t j = 0; j < xs.size(); ++j) {
+      fx.st.actsn(1, int(j) + 1) = xs[j];
+      want[size_t(walk(xs[j]) - 1)] += 1;
+    }
+    Mat<int, 22, 22> mat;
+    convrt(fx.st, int(xs.size()), fx.st.actsn, k, cut, mat, 2);
+    for (int b = 1; b <= 22; ++b) EXPECT_EQ(mat(1, b), want[size_t(b - 1)]) << ascending << " " << b;
+  }
 }
 
 TEST(Convrt, ConditionWithoutBoundary) {
