@@ -65,9 +65,14 @@ bool fetch(State& st, int unit, std::string& text) {
 }  // namespace
 
 bool read_line(State& st, int unit) {
-  std::string text;
+  // The line is read into a buffer of its own and exchanged with the line
+  // buffer's text, so that a long input file's lines are not copied twice;
+  // at the end of the input the line buffer keeps the last line.
+  static thread_local std::string text;
   if (!fetch(st, unit, text)) return false;
-  st.pass.line.assign(text);
+  auto& line = st.pass.line;
+  line.c.swap(text);
+  if (line.size() < 80) line.resize(80);
   return true;
 }
 
