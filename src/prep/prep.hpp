@@ -44,7 +44,9 @@ void sort_values(std::vector<double>& values);
 
 // Candidate boundaries of the sorted cat.v (mn negatives, ms positives) into
 // cat.z and cat.sumf; nrank (out) their number.  recat = 1 collapses runs of
-// one truth state, 0 keeps every boundary between distinct values.
+// one truth state, 0 keeps every boundary between distinct values.  (catgrz
+// finds the same candidates from the runs of equal values of the sorted
+// groups, without cat.v.)
 void ranks(State& st, int& nrank, int recat, int mn, int ms);
 
 // Select kk of the nrank candidates (cat.sumf(2, .) = 1); kk (in/out)
