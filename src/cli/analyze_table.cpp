@@ -77,7 +77,12 @@ class TableSource : public Source {
   Pass analyse(const Options& o, Clock& clock, std::ostream* report, bool first, bool last) override {
     Pass p;
     if (first) {
-      study_ = tables::read_table_file(o.file, o.table);
+      if (o.text) {
+        std::istringstream held{std::string(*o.text)};
+        study_ = tables::read_table(held, o.file, o.table);
+      } else {
+        study_ = tables::read_table_file(o.file, o.table);
+      }
       p.results.input = o.file;
       p.results.title = study_.study.title;
       p.results.source = source_of(study_.source);
@@ -340,6 +345,8 @@ std::string take_table_options(const TableArgs& a, Options& o) {
 std::unique_ptr<Source> table_source(const std::string& file) { return std::make_unique<TableSource>(file); }
 
 std::unique_ptr<Source> open_source(const Options& o, std::ostream& err) {
+  // A table held in memory (the Python module's columns).
+  if (o.text) return table_source(o.file);
   if (o.file == "-") {
     if (o.table_flags.empty()) return input_file_source(o.file);
     err << "talven analyze: " << o.table_flags.front()

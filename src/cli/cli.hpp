@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct PlotLook {
 
 struct Options {
   std::string file;
+  // The text of `file` when the caller holds it in memory (InputText): it is
+  // read as a table, and no file of that name is opened.
+  std::optional<std::string_view> text;
   std::optional<std::pair<int, int>> datasets;  // N,M; N alone is N,N
   bool all = false;
   bool each = false;                            // each data set alone too (before the pairs of --all)
@@ -76,8 +80,18 @@ std::string pair_plot_path(const std::string& plot, int i, int j);
 // that goes to standard output, is written to `out`, messages to `err`.
 int analyze(const Options& o, std::ostream& out, std::ostream& err, Clock& clock);
 
-// Parse the arguments (argv[0] the program's name) and act on them.
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock);
+// A table whose text the caller holds in memory (the Python module's
+// columns): where `talven analyze` is given the file `name`, it reads `text`
+// instead, under that name in its messages and results.
+struct InputText {
+  std::string name;
+  std::string_view text;
+};
+
+// Parse the arguments (argv[0] the program's name) and act on them; `input`,
+// when given, is a table held in memory that the arguments name.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock,
+        const InputText* input = nullptr);
 
 // run() on the real standard output and error with the local clock.
 int main(int argc, char** argv);

@@ -162,7 +162,8 @@ struct ReadArgs {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock) {
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, Clock& clock,
+        const InputText* input) {
   CLI::App app{
       "TALVEN: maximum-likelihood estimation of binormal ROC curves from rating or continuous test results, "
       "and the comparison of two conditions (paired, partially paired or unpaired). Started without "
@@ -274,12 +275,21 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       "convergence, an input error), with a message on standard error; 2 a usage error.\n\n" +
       examples);
 
+  // The other commands, set up unless the command is analyze: a command
+  // line takes one command, and what follows analyze is analyze's (its
+  // files, its options), so their options would only be built and dropped.
+  const bool analyze_given = argc >= 2 && an->check_name(argv[1]);
   // talven mrmc FILE: a reader study (its own file).
-  MrmcCommand mrmc(app);
+  std::optional<MrmcCommand> mrmc;
   // talven convert IN OUT: between tables and input files.
-  ConvertCommand convert(app);
+  std::optional<ConvertCommand> convert;
   // talven power PILOT: planning a reader study.
-  PowerCommand power(app);
+  std::optional<PowerCommand> power;
+  if (!analyze_given) {
+    mrmc.emplace(app);
+    convert.emplace(app);
+    power.emplace(app);
+  }
 
   // A command name that is not one: the nearest one is suggested.  (The
   // option of the program itself are --help and --version.)
@@ -316,9 +326,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         << "Run 'talven --help' or 'talven " << command << " --help' for the options.\n";
     return kUsageError;
   }
-  if (mrmc.parsed()) return mrmc.run(out, err);
-  if (convert.parsed()) return convert.run(out, err);
-  if (power.parsed()) return power.run(out, err);
+  if (mrmc && mrmc->parsed()) return mrmc->run(out, err);
+  if (convert && convert->parsed()) return convert->run(out, err);
+  if (power && power->parsed()) return power->run(out, err);
   // The first unknown option, else the first argument too many.
   if (const std::string extras = extras_message(*an); !extras.empty()) {
     err << extras;
@@ -354,6 +364,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     err << "talven analyze: " << why << "\n";
     return kUsageError;
   }
+  if (input != nullptr && o.file == input->name) o.text = input->text;
   return analyze(o, out, err, clock);
 }
 

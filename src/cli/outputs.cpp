@@ -335,6 +335,10 @@ struct StdoutUse {
   std::string name;
 };
 
+// The input file that no output may overwrite: none for a text held in
+// memory, whose name is no file's.
+std::string input_file(const Options& o) { return o.text ? std::string() : o.file; }
+
 StdoutUse standard_output_use(const Options& o) {
   const OutputPaths paths = output_paths(o);
   for (std::size_t k = 0; k < kOutputs.size(); ++k)
@@ -629,7 +633,7 @@ bool outputs_are_distinct(const Options& o, std::ostream& out, std::ostream& err
 
 bool open_streamed_report(const Options& o, StreamedFile& file, std::ostream& out, std::ostream& err) {
   if (!o.report || !StreamedFile::suits(*o.report)) return true;
-  OutputFiles files(o.file, out, err);
+  OutputFiles files(input_file(o), out, err);
   const std::string what = "the report file";
   if (!files.check(what, *o.report)) return false;
   if (std::string why; !file.open(*o.report, why)) {
@@ -641,7 +645,7 @@ bool open_streamed_report(const Options& o, StreamedFile& file, std::ostream& ou
 
 bool write_analysis_outputs(const Options& o, const results::Results& results, const std::string& report,
                             bool report_wanted, std::ostream& out, std::ostream& err, StreamedFile* streamed) {
-  OutputFiles files(o.file, out, err);
+  OutputFiles files(input_file(o), out, err);
   bool ok = true;
   if (o.json && !files.put("the JSON results to", *o.json, results::to_json(results))) ok = false;
   if (o.results_table && !files.put("the results table to", *o.results_table, results::results_table(results)))

@@ -67,7 +67,7 @@ std::unique_ptr<Source> open_source(const Options& o, std::ostream& err);
 
 // The sources themselves.
 std::unique_ptr<Source> input_file_source(const std::string& file);
-std::unique_ptr<Source> table_source(const std::string& file);
+std::unique_ptr<Source> table_source(const std::string& file);  // read from o.text when it is held
 
 // What an analyze command over a source gives, before its outputs are
 // written: the exit status, the results record, and the lines said on

@@ -17,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,11 +31,15 @@ namespace {
 
 std::mutex file_writers;
 
-// Runs `talven ARGS...`; returns the exit status, what went to standard
-// output (bytes: the JSON results) and what went to standard error.
-py::tuple run(const std::vector<std::string>& args, bool writes_files) {
+// Runs `talven ARGS...`, with the table INPUT_TEXT held in memory under the
+// name INPUT_NAME when one is given; returns the exit status, what went to
+// standard output (bytes: the JSON results) and what went to standard error.
+py::tuple run(const std::vector<std::string>& args, bool writes_files, const std::optional<std::string>& input_name,
+              const std::string& input_text) {
   std::vector<const char*> argv{"talven"};
   for (const std::string& a : args) argv.push_back(a.c_str());
+  std::optional<talven::cli::InputText> input;
+  if (input_name) input = talven::cli::InputText{*input_name, input_text};
   std::ostringstream out, err;
   int status = 0;
   {
@@ -42,7 +47,7 @@ py::tuple run(const std::vector<std::string>& args, bool writes_files) {
     std::unique_lock<std::mutex> turn(file_writers, std::defer_lock);
     if (writes_files) turn.lock();
     talven::LocalClock clock;
-    status = talven::cli::run(int(argv.size()), argv.data(), out, err, clock);
+    status = talven::cli::run(int(argv.size()), argv.data(), out, err, clock, input ? &*input : nullptr);
   }
   return py::make_tuple(status, py::bytes(out.str()), py::str(err.str()));
 }
@@ -51,8 +56,10 @@ py::tuple run(const std::vector<std::string>& args, bool writes_files) {
 
 PYBIND11_MODULE(_talven, m) {
   m.doc() = "The commands of TALVEN run in the process (used by the package talven).";
-  m.def("run", &run, py::arg("args"), py::arg("writes_files"),
+  m.def("run", &run, py::arg("args"), py::arg("writes_files"), py::arg("input_name") = py::none(),
+        py::arg("input_text") = std::string(),
         "Runs talven with the arguments ARGS (without the program's name); returns (exit status, standard "
         "output as bytes, standard error as text).  WRITES_FILES: the arguments name an output file, and the "
-        "run takes its turn with the others that do.");
+        "run takes its turn with the others that do.  INPUT_NAME, INPUT_TEXT: a table held in memory, which "
+        "`analyze INPUT_NAME` reads instead of a file of that name.");
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "results/test_kinds.hpp"
 #include "results/writers.hpp"
@@ -134,7 +135,7 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
   Json cut = Json::array();
   for (size_t k = 0; k < c.cutoffs.size(); ++k)
     cut.push_back(num(c.cutoffs[k], at + ".cutoffs[" + std::to_string(k) + "]"));
-  j["cutoffs"] = cut;
+  j["cutoffs"] = std::move(cut);
   if (c.wilcoxon) {
     j["wilcoxon"] = {{"area", num(c.wilcoxon->area, at + ".wilcoxon.area")},
                      {"se", num(c.wilcoxon->se, at + ".wilcoxon.se")}};
@@ -157,9 +158,9 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
       p["threshold"] = nullptr;
       p["fitted"] = nullptr;
     }
-    ops.push_back(p);
+    ops.push_back(std::move(p));
   }
-  j["operating_points"] = ops;
+  j["operating_points"] = std::move(ops);
   Json curve = Json::array();
   for (size_t k = 0; k < c.fitted_curve.size(); ++k) {
     const std::string w = at + ".fitted_curve[" + std::to_string(k) + "]";
@@ -169,7 +170,7 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
                      {"lower", num(p.lower, w + ".lower")},
                      {"upper", num(p.upper, w + ".upper")}});
   }
-  j["fitted_curve"] = curve;
+  j["fitted_curve"] = std::move(curve);
   j["positive_above"] = c.positive_above ? Json(*c.positive_above) : Json(nullptr);
   if (c.youden) {
     const Youden& y = *c.youden;
@@ -208,7 +209,7 @@ Json condition_json(const Condition& c, Numbers& num, const std::string& at) {
                       {"lower", num(p.lower, w + ".lower")},
                       {"upper", num(p.upper, w + ".upper")}});
     }
-    j["simultaneous_band"] = band;
+    j["simultaneous_band"] = std::move(band);
   } else {
     j["simultaneous_band"] = nullptr;
   }
@@ -233,7 +234,7 @@ Json analysis_json(const Analysis& an) {
   Json j;
   Json sets = Json::array({an.datasets[0]});
   if (an.datasets[1] != an.datasets[0]) sets.push_back(an.datasets[1]);
-  j["datasets"] = sets;
+  j["datasets"] = std::move(sets);
   j["descriptions"] = an.descriptions;
   j["design"] = an.design ? Json(design_name(*an.design)) : Json(nullptr);
   j["status"] = status_name(an.status);
@@ -249,7 +250,7 @@ Json analysis_json(const Analysis& an) {
   Json conds = Json::array();
   for (size_t k = 0; k < an.conditions.size(); ++k)
     conds.push_back(condition_json(an.conditions[k], num, "conditions[" + std::to_string(k) + "]"));
-  j["conditions"] = conds;
+  j["conditions"] = std::move(conds);
   if (an.correlation) {
     const Correlation& c = *an.correlation;
     j["correlation"] = {{"rn", num(c.rn, "correlation.rn")},
@@ -270,7 +271,7 @@ Json analysis_json(const Analysis& an) {
     tj["p_one_sided"] = t.p_one_sided ? num(*t.p_one_sided, "test.p_one_sided") : Json(nullptr);
     tj["fpf"] = t.fpf ? num(*t.fpf, "test.fpf") : Json(nullptr);
     tj["ci95"] = t.ci95 ? num.interval(*t.ci95, "test.ci95") : Json(nullptr);
-    j["test"] = tj;
+    j["test"] = std::move(tj);
   } else {
     j["test"] = nullptr;
   }
@@ -280,16 +281,16 @@ Json analysis_json(const Analysis& an) {
       Json row = Json::array();
       for (size_t c = 0; c < 4; ++c)
         row.push_back(num((*an.cov_ab)[r][c], "cov_ab[" + std::to_string(r) + "][" + std::to_string(c) + "]"));
-      rows.push_back(row);
+      rows.push_back(std::move(row));
     }
-    j["cov_ab"] = rows;
+    j["cov_ab"] = std::move(rows);
   } else {
     j["cov_ab"] = nullptr;
   }
   if (an.partial_area_difference) {
     Json d;
     difference_json(d, *an.partial_area_difference, num, "partial_area_difference");
-    j["partial_area_difference"] = d;
+    j["partial_area_difference"] = std::move(d);
   } else {
     j["partial_area_difference"] = nullptr;
   }
@@ -299,7 +300,7 @@ Json analysis_json(const Analysis& an) {
     Json areas = Json::array();
     for (size_t k = 0; k < an.empirical.size(); ++k)
       areas.push_back(empirical_json(an.empirical[k], num, "empirical[" + std::to_string(k) + "]"));
-    j["empirical"] = areas;
+    j["empirical"] = std::move(areas);
   } else {
     j["empirical"] = nullptr;
   }
@@ -313,7 +314,7 @@ Json analysis_json(const Analysis& an) {
               {"se_2", num(t.se_2, "delong.se_2")},
               {"correlation", num(t.correlation, "delong.correlation")}};
     difference_json(d, t.difference, num, "delong");
-    j["delong"] = d;
+    j["delong"] = std::move(d);
   } else {
     j["delong"] = nullptr;
   }
@@ -323,8 +324,8 @@ Json analysis_json(const Analysis& an) {
   } else {
     j["convergence"] = nullptr;
   }
-  j["messages"] = messages;
-  j["notices"] = notices;
+  j["messages"] = std::move(messages);
+  j["notices"] = std::move(notices);
   return j;
 }
 
@@ -349,15 +350,15 @@ std::string to_json(const Results& results) {
       Json row;
       row["line"] = r.line;
       row["reason"] = r.reason;
-      refused.push_back(row);
+      refused.push_back(std::move(row));
     }
-    source["rows_refused"] = refused;
+    source["rows_refused"] = std::move(refused);
     source["rows_refused_total"] = std::max<long>(src.refused_total, long(src.refused.size()));
-    doc["source"] = source;
+    doc["source"] = std::move(source);
   }
   Json list = Json::array();
   for (const Analysis& an : results.analyses) list.push_back(analysis_json(an));
-  doc["analyses"] = list;
+  doc["analyses"] = std::move(list);
   doc["notices"] = notices_json(results.notices);
   // Texts from the input file may hold bytes that are not UTF-8: replace
   // them rather than fail.

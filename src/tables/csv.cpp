@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -296,12 +297,14 @@ char choose_delimiter(std::string_view head, std::string_view name, std::string&
 
 std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
                       const RowHandler& on_row) {
+  // The block is not zero-filled: only the bytes read are looked at, and a
+  // small table touches only the first pages of it.
   constexpr std::size_t kBlock = 1 << 20;
-  std::string block(kBlock, '\0');
+  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock);
 
-  in.read(block.data(), static_cast<std::streamsize>(kBlock));
+  in.read(block.get(), static_cast<std::streamsize>(kBlock));
   std::size_t got = static_cast<std::size_t>(in.gcount());
-  std::string_view data(block.data(), got);
+  std::string_view data(block.get(), got);
 
   if (FileKind kind = sniff(data.substr(0, 4096)); kind != FileKind::Text)
     return fmt::format("{}: {}", name, not_text_reason(kind));
@@ -353,9 +356,9 @@ std::string read_rows(std::istream& in, std::string_view name, Dialect& dialect,
         return too_long_error(name, rows.line, parser.p.quoted != 0);
     }
     if (!in) break;
-    in.read(block.data(), static_cast<std::streamsize>(kBlock));
+    in.read(block.get(), static_cast<std::streamsize>(kBlock));
     got = static_cast<std::size_t>(in.gcount());
-    data = std::string_view(block.data(), got);
+    data = std::string_view(block.get(), got);
   }
   if (csv_fini(&parser.p, RowCollector::on_cell, RowCollector::on_row_end, &rows) != 0 ||
       csv_error(&parser.p) == CSV_EPARSE)

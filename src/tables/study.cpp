@@ -459,12 +459,16 @@ TableStudy read_table_file(const std::string& path, const TableOptions& options)
     s.error = fmt::format("{}: cannot be opened: check the name", path);
     return s;
   }
-  if (!options.long_form) return read_wide_table(in, path, options.wide);
+  return read_table(in, path, options);
+}
+
+TableStudy read_table(std::istream& in, const std::string& name, const TableOptions& options) {
+  if (!options.long_form) return read_wide_table(in, name, options.wide);
   LongOptions o = options.long_columns;
   o.truth = options.wide.truth;
   o.strict = options.wide.strict;
   if (o.truth_column.empty()) o.truth_column = options.wide.truth_column;
-  return long_table_study(read_long_table(in, path, o), path, options.wide.conditions, options.wide.keep_case_ids);
+  return long_table_study(read_long_table(in, name, o), name, options.wide.conditions, options.wide.keep_case_ids);
 }
 
 }  // namespace talven::tables

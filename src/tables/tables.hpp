@@ -173,6 +173,9 @@ struct TableOptions {
 // The study of the table file `path`, wide or long as the options say.
 TableStudy read_table_file(const std::string& path, const TableOptions& options);
 
+// The same for a table read from `in`, named `name` in messages.
+TableStudy read_table(std::istream& in, const std::string& name, const TableOptions& options);
+
 // The title a table's study gets: its file name without the folders.
 std::string table_title(std::string_view name);
 

@@ -24,7 +24,14 @@ void remember_screen(State& st, std::string_view text) {
   if (tail.size() > kKept) tail.erase(0, tail.size() - kKept);
 }
 
+bool is_screen(int unit) { return unit == 0 || unit == 5 || unit == 6; }
+
+// A screen that nobody watches takes nothing, so that its records need not
+// be made at all (an analysis run from the command line writes many).
+bool unwatched(const State& st) { return st.sys.con != nullptr && !st.sys.con->watched(); }
+
 void emit(State& st, int unit, std::string_view text) {
+  if (is_screen(unit) && unwatched(st)) return;
   switch (unit) {
     case 0:
     case 5:
@@ -63,21 +70,25 @@ int report_units(const State& st) { return st.io.nout == 3 ? 2 : 1; }
 }  // namespace
 
 void write(State& st, int unit, std::string_view layout, const Values& values) {
+  if (is_screen(unit) && unwatched(st)) return;
   emit(st, unit, format(layout, values));
 }
 
 void write_free(State& st, int unit, const Values& values) {
+  if (is_screen(unit) && unwatched(st)) return;
   emit(st, unit, free_form(values));
 }
 
 void write_raw(State& st, int unit, std::string_view text) { emit(st, unit, text); }
 
 void report(State& st, std::string_view layout, const Values& values) {
+  if (report_units(st) == 1 && unwatched(st)) return;
   std::string text = format(layout, values);
   for (int i = 1; i <= report_units(st); ++i) emit(st, 9 - 3 * i, text);
 }
 
 void report_free(State& st, const Values& values) {
+  if (report_units(st) == 1 && unwatched(st)) return;
   std::string text = free_form(values);
   for (int i = 1; i <= report_units(st); ++i) emit(st, 9 - 3 * i, text);
 }

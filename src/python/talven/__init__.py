@@ -17,10 +17,12 @@ notices of an analysis stay in the dict.
 
 ``data`` is a path (any file the command reads) or columns: a dict of
 equal-length sequences or NumPy arrays, or a pandas DataFrame, with None or
-NaN for a missing value.  Columns are written as the table file they stand
-for (a header of the column names, one row per case) and read by the
-command's own table reader, so that the same checks and notices apply; in
-messages and in the results the table is named ``columns.csv``.
+NaN for a missing value.  Columns are written as the text of the table file
+they stand for (a header of the column names, one row per case) and read by
+the command's own table reader, so that the same checks and notices apply;
+in messages and in the results the table is named ``columns.csv``.
+``analyze`` reads that text in memory; the other commands read it from a
+temporary file.
 """
 
 import json
@@ -127,6 +129,18 @@ def _column_values(column):
     return list(column)
 
 
+def _number_kind(column):
+    """'i' for a NumPy array of whole numbers, 'f' for one of floating-point
+    numbers (NaN its missing value), None for any other column: the kinds
+    whose cells are written without looking at each value's type."""
+    kind = getattr(getattr(column, "dtype", None), "kind", None)
+    if kind in ("i", "u") and not hasattr(column, "isna"):
+        return "i"
+    if kind == "f" and not hasattr(column, "isna"):
+        return "f"
+    return None
+
+
 def _columns(data):
     """The columns of `data` (a dict or a DataFrame) as (name, values) pairs,
     or None when `data` is a path."""
@@ -142,16 +156,22 @@ def _columns(data):
             f"not {type(data).__name__}")
     if not items:
         raise ValueError("columns: no column given")
-    columns = [(str(name), _column_values(values)) for name, values in items]
-    lengths = {len(v) for _, v in columns}
+    columns = [(str(name), _column_values(values), _number_kind(values)) for name, values in items]
+    lengths = {len(v) for _, v, _ in columns}
     if len(lengths) > 1:
-        sizes = ", ".join(f"{name!r} {len(v)}" for name, v in columns)
+        sizes = ", ".join(f"{name!r} {len(v)}" for name, v, _ in columns)
         raise ValueError(f"columns: the columns have different lengths ({sizes}); each holds one value per row")
     return columns
 
 
-def _cells(values):
-    """The cells of one column (numbers in their shortest exact text)."""
+def _cells(values, kind=None):
+    """The cells of one column (numbers in their shortest exact text); `kind`
+    as _number_kind says."""
+    if kind == "i":
+        return list(map(str, values))
+    if kind == "f":
+        cells = list(map(repr, values))
+        return ["" if c == "nan" else c for c in cells] if "nan" in cells else cells
     cells = []
     for v in values:
         t = type(v)
@@ -165,8 +185,8 @@ def _cells(values):
 
 
 def _table_text(columns):
-    lines = [",".join(_quoted(name) for name, _ in columns)]
-    lines += map(",".join, zip(*(_cells(values) for _, values in columns)))
+    lines = [",".join(_quoted(name) for name, _, _ in columns)]
+    lines += map(",".join, zip(*(_cells(values, kind) for _, values, kind in columns)))
     return "\n".join(lines) + "\n"
 
 
@@ -183,15 +203,23 @@ def _failed_input(results):
 class _Source:
     """The path of the input: the path given (None: no input file), or a
     text written as a file of its own, named `shown` in messages and
-    results, and removed at the end."""
+    results, and removed at the end; or, `held`, a table's text that the
+    command reads in memory under the name `shown`."""
 
-    def __init__(self, path=None, text=None, suffix=".csv", shown=COLUMNS_NAME):
+    def __init__(self, path=None, text=None, suffix=".csv", shown=COLUMNS_NAME, held=False):
         self.path = None if path is None else os.fspath(path)
         self.text, self.suffix, self.shown = text, suffix, shown
         self.names = ()
+        self.held = held
+        if held:
+            self.path = shown
+
+    def input(self):
+        """The arguments of _talven.run for a text held in memory."""
+        return (self.shown, self.text) if self.held else (None, "")
 
     def __enter__(self):
-        if self.text is not None:
+        if self.text is not None and not self.held:
             fd, self.path = tempfile.mkstemp(prefix="talven-", suffix=self.suffix)
             try:
                 with open(fd, "w", encoding="utf-8", newline="") as f:
@@ -204,7 +232,7 @@ class _Source:
         return self
 
     def __exit__(self, *exc):
-        if self.text is not None:
+        if self.text is not None and not self.held:
             os.unlink(self.path)
 
     def named(self, text, in_json=False):
@@ -217,18 +245,20 @@ class _Source:
         return text
 
 
-def _table_source(data):
-    """The source of `data`: a path, or columns written as a table file."""
+def _table_source(data, held=False):
+    """The source of `data`: a path, or columns as a table's text (held in
+    memory, or written as a file)."""
     columns = _columns(data)
-    return _Source(path=data) if columns is None else _Source(text=_table_text(columns))
+    return _Source(path=data) if columns is None else _Source(text=_table_text(columns), held=held)
 
 
 def _run(command, source, options, failed_input=_failed_input):
     with source:
         args, writes_files = _arguments([] if source.path is None else [source.path], options)
-        status, out, err = _talven.run([command, *args], writes_files)
+        status, out, err = _talven.run([command, *args], writes_files, *source.input())
     err = source.named(err)
-    out = source.named(out.decode("utf-8"), in_json=True)
+    if source.names:
+        out = source.named(out.decode("utf-8"), in_json=True)
     results = json.loads(out) if out.strip() else None
     written = not any(line.startswith("talven: cannot write ") for line in err.splitlines())
     if status == 0 or (status == 1 and results is not None and written and not failed_input(results)):
@@ -240,7 +270,7 @@ def analyze(data, **options):
     """The analyses of an input file or a table (``talven analyze``): the
     command's JSON results as a dict.  See the module's help for ``data`` and
     the options."""
-    return _run("analyze", _table_source(data), options)
+    return _run("analyze", _table_source(data, held=True), options)
 
 
 def mrmc(data, **options):
