@@ -62,7 +62,6 @@ class NoScreen : public Console {
  public:
   bool read_line(std::string&) override { return false; }
   void write(std::string_view) override {}
-  bool watched() const override { return false; }
 };
 
 // The answer to the questions of typed data, which an input file never asks.

@@ -49,7 +49,6 @@ class NoScreen : public Console {
  public:
   bool read_line(std::string&) override { return false; }
   void write(std::string_view) override {}
-  bool watched() const override { return false; }
 };
 
 // The decimals of a value as it would be written in an input file: those of

@@ -31,9 +31,6 @@ class Console {
   virtual bool read_line(std::string& line) = 0;
   // Write text exactly as given (line ends included by the caller).
   virtual void write(std::string_view text) = 0;
-  // False for a screen that nobody watches (an analysis run from the
-  // command line): what would be written to it is dropped unmade.
-  virtual bool watched() const { return true; }
 };
 
 // Local date and time.

@@ -31,7 +31,6 @@ class NoScreen : public Console {
  public:
   bool read_line(std::string&) override { return false; }
   void write(std::string_view) override {}
-  bool watched() const override { return false; }
 };
 
 // Why the reading stops: a reader's error (with its line), or what the

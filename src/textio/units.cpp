@@ -26,9 +26,10 @@ void remember_screen(State& st, std::string_view text) {
 
 bool is_screen(int unit) { return unit == 0 || unit == 5 || unit == 6; }
 
-// A screen that nobody watches takes nothing, so that its records need not
-// be made at all (an analysis run from the command line writes many).
-bool unwatched(const State& st) { return st.sys.con != nullptr && !st.sys.con->watched(); }
+// The screen of a run that nobody attends (an analysis run from the command
+// line, or from a study held in memory) is never shown: it takes nothing,
+// so that its records need not be made at all (such a run writes many).
+bool unwatched(const State& st) { return st.sys.unattended; }
 
 void emit(State& st, int unit, std::string_view text) {
   if (is_screen(unit) && unwatched(st)) return;

@@ -16,14 +16,15 @@ struct Outcome {
   std::string out, err;
 };
 
-inline Outcome run_talven(std::vector<std::string> args) {
+// `input`: a table held in memory that the arguments name.
+inline Outcome run_talven(std::vector<std::string> args, const InputText* input = nullptr) {
   args.insert(args.begin(), "talven");
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
   textio::FixedClock clock(2006, 12, 5, 13, 4, 5);
   Outcome o;
-  o.status = run(int(argv.size()), argv.data(), out, err, clock);
+  o.status = run(int(argv.size()), argv.data(), out, err, clock, input);
   o.out = out.str();
   o.err = err.str();
   return o;

@@ -193,6 +193,48 @@ TEST(Sources, AnInputFileAndItsTablesGiveTheSameAnalyses) {
   }
 }
 
+// A table held in memory (the Python module's columns) is read as the file
+// of its name would be: the same status, standard error and JSON, its
+// faults named at the same lines; a file of that name is neither read nor
+// taken for the input.
+TEST(Sources, ATableHeldInMemoryIsReadAsItsFile) {
+  WorkFolder work("sources_held");
+  const std::string scores = read_file(kExamples / "scores.csv");
+  const struct {
+    std::string text;
+    std::vector<std::string> options;
+  } cases[] = {
+      {scores, {}},
+      {scores, {"--each", "--pauc", "0,0.2", "--thresholds"}},
+      {scores, {"--tests", "forest", "--direction", "forest=low", "--strict"}},
+      {"truth,a\n1,0.3\n0,x\n1,0.5\n", {}},                       // a cell that is no number
+      {"truth,a\n1,5\n0,1\n,3\n1,4\n0,2\n1,6\n0,2.5\n", {}},      // a row without its truth
+      {"truth,a\n1,5\n0,1\n", {"--truth", "nothere"}},             // a column the options name
+      {"", {}},                                                     // no rows
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"analyze", "held.csv", "--quiet", "--json", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(c.text.substr(0, 40));
+    write_file(work.path() / "held.csv", c.text);
+    const Outcome from_file = run_talven(args);
+    // The file on disk now holds another table, which the held text hides.
+    write_file(work.path() / "held.csv", "truth,other\n1,1\n0,0\n");
+    const InputText input{"held.csv", c.text};
+    const Outcome held = run_talven(args, &input);
+    EXPECT_EQ(held.status, from_file.status) << held.err;
+    EXPECT_EQ(held.err, from_file.err);
+    EXPECT_EQ(held.out, from_file.out);
+    EXPECT_EQ(read_file(work.path() / "held.csv"), "truth,other\n1,1\n0,0\n");
+  }
+  // Arguments that name another file read that file.
+  write_file(work.path() / "scores.csv", scores);
+  const InputText input{"held.csv", "truth,a\n1,x\n"};
+  const Outcome other = run_talven({"analyze", "scores.csv", "--quiet", "--json", "-"}, &input);
+  EXPECT_EQ(other.status, kAllFinal) << other.err;
+  EXPECT_EQ(json::parse(other.out)["input"], "scores.csv");
+}
+
 // The partial areas of a table are those of its input file, with their
 // section after the report.
 TEST(Sources, ATableGivesThePartialAreas) {
