@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.hpp"
@@ -17,7 +18,7 @@ struct Outcome {
 };
 
 // `input`: a table held in memory that the arguments name.
-inline Outcome run_talven(std::vector<std::string> args, const InputText* input = nullptr) {
+inline Outcome run_talven_holding(std::vector<std::string> args, const InputText* input) {
   args.insert(args.begin(), "talven");
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -29,5 +30,7 @@ inline Outcome run_talven(std::vector<std::string> args, const InputText* input 
   o.err = err.str();
   return o;
 }
+
+inline Outcome run_talven(std::vector<std::string> args) { return run_talven_holding(std::move(args), nullptr); }
 
 }  // namespace talven::cli::testing

@@ -28,6 +28,7 @@ using namespace session::harness;
 using nlohmann::json;
 using testing::Outcome;
 using testing::run_talven;
+using testing::run_talven_holding;
 
 const fs::path kExamples = fs::path(TALVEN_SOURCE_DIR) / "examples";
 
@@ -221,7 +222,7 @@ TEST(Sources, ATableHeldInMemoryIsReadAsItsFile) {
     // The file on disk now holds another table, which the held text hides.
     write_file(work.path() / "held.csv", "truth,other\n1,1\n0,0\n");
     const InputText input{"held.csv", c.text};
-    const Outcome held = run_talven(args, &input);
+    const Outcome held = run_talven_holding(args, &input);
     EXPECT_EQ(held.status, from_file.status) << held.err;
     EXPECT_EQ(held.err, from_file.err);
     EXPECT_EQ(held.out, from_file.out);
@@ -230,7 +231,7 @@ TEST(Sources, ATableHeldInMemoryIsReadAsItsFile) {
   // Arguments that name another file read that file.
   write_file(work.path() / "scores.csv", scores);
   const InputText input{"held.csv", "truth,a\n1,x\n"};
-  const Outcome other = run_talven({"analyze", "scores.csv", "--quiet", "--json", "-"}, &input);
+  const Outcome other = run_talven_holding({"analyze", "scores.csv", "--quiet", "--json", "-"}, &input);
   EXPECT_EQ(other.status, kAllFinal) << other.err;
   EXPECT_EQ(json::parse(other.out)["input"], "scores.csv");
 }
