@@ -142,8 +142,8 @@ def _number_kind(column):
 
 
 def _columns(data):
-    """The columns of `data` (a dict or a DataFrame) as (name, values) pairs,
-    or None when `data` is a path."""
+    """The columns of `data` (a dict or a DataFrame) as (name, values, kind)
+    triples (kind as _number_kind says), or None when `data` is a path."""
     if isinstance(data, (str, os.PathLike)):
         return None
     if isinstance(data, dict):
