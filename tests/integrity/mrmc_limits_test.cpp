@@ -66,8 +66,9 @@ TEST(MrmcMemory, ASplitPlotStudyIsToldWithinMemoryOfItsReadings) {
 // A study file far larger than the memory the program may take, whose
 // size is in lines that hold no readings: 64 MiB of blank lines after the
 // Franken table's header, 64 MiB of comment lines before an iMRMC file's
-// "BEGIN DATA:", and a line of 64 MiB that is no row at all.  Within 48 MB
-// of address space the two studies are analysed as they are without the
+// "BEGIN DATA:", and a line of 64 MiB that is no row at all.  Within 96 MB
+// of address space (the program and its libraries -- the plot's renderer
+// among them -- take about 66 MB of it before reading) the two studies are analysed as they are without the
 // padding (the file is read as it streams by, not held), and the line is
 // refused with its number.
 TEST(MrmcMemory, AStudyFileIsReadWithinMemoryOfItsReadingsNotOfItsSize) {
@@ -126,7 +127,7 @@ TEST(MrmcMemory, AStudyFileIsReadWithinMemoryOfItsReadingsNotOfItsSize) {
     for (std::size_t n = 0; n < kPadding; n += junk.size()) j << junk;
     j << "\n" << table.substr(header_end);
   }
-  const std::string limit = "ulimit -v 49152; ";
+  const std::string limit = "ulimit -v 98304; ";
   for (const char* file : {"study.csv", "study.imrmc"}) {
     SCOPED_TRACE(file);
     const std::string command = std::string("talven mrmc ") + file + " --threads 1 --quiet --json out.json";
