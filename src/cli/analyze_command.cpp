@@ -177,6 +177,10 @@ std::string Options::check() const {
   // Standard output takes one output; each output's file name its ending.
   if (std::string why = output_paths_fault(output_paths(*this)); !why.empty()) return why;
   if (std::string why = plot_look_fault(plot_look, plot.has_value()); !why.empty()) return why;
+  // The summary has no concise form: --concise shapes the report alone.
+  if (concise && !report)
+    return "--concise shortens the report, and no report is written: give --report PATH too (--report - for "
+           "standard output)";
   if (plot && *plot == "-" && (all || each))
     return std::string("--plot - with ") + (all ? "--all" : "--each") +
            " would write several plots to standard output; give a file name (roc.svg gives roc_1_2.svg, ...)";

@@ -344,5 +344,18 @@ TEST(Publish, AWrongTitleOrSizeIsAUsageError) {
   }
 }
 
+// --concise shapes the report, which only --report writes: alone it would
+// change nothing, so it is refused rather than ignored.
+TEST(Publish, ConciseWithoutAReportIsAUsageError) {
+  WorkFolder work("publish_concise");
+  write_file(work.path() / "p.roc", read_file(kExamples / "paired_ratings.roc"));
+  const Outcome concise = talven({"analyze", "p.roc", "--concise"});
+  EXPECT_EQ(concise.status, kUsageError);
+  EXPECT_EQ(concise.out, "");
+  EXPECT_NE(concise.err.find("--concise shortens the report, and no report is written: give --report PATH too"),
+            std::string::npos)
+      << concise.err;
+}
+
 }  // namespace
 }  // namespace talven::cli
