@@ -7,7 +7,7 @@
 // (the Full report on the output stream, the JSON, the plot, the thresholds
 // and the partial areas into files of the private folder), and once with
 // every data set alone and then every pair, the TPF test at FPF 0.1, the
-// concise report and --strict.  The outputs go to strings and to the
+// concise report into a file and --strict.  The outputs go to strings and to the
 // private folder only.
 #pragma once
 
@@ -39,8 +39,8 @@ inline const std::vector<std::vector<std::string>>& analyze_argument_sets() {
   static const std::vector<std::vector<std::string>> sets = {
       {"--report", "-", "--json", "@/fz.json", "--plot", "@/fz.svg", "--plot-caption", "--thresholds", "--pauc",
        "0.1,0.3"},
-      {"--each", "--all", "--test", "tpf", "--fpf", "0.1", "--concise", "--strict", "--json", "@/fz_each.json",
-       "--quiet"},
+      {"--each", "--all", "--test", "tpf", "--fpf", "0.1", "--report", "@/fz_each.txt", "--concise", "--strict",
+       "--json", "@/fz_each.json", "--quiet"},
   };
   return sets;
 }
